@@ -1,0 +1,89 @@
+# Shared compile settings and helpers for the project's targets.
+
+add_library(meter_warnings INTERFACE)
+target_compile_options(meter_warnings INTERFACE -Wall -Wextra -Wpedantic)
+if(METER_WERROR)
+    target_compile_options(meter_warnings INTERFACE -Werror)
+endif()
+
+if(METER_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(METER_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "METER_FUZZ needs clang (configure with CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# meter_add_library(name SOURCES ... [QT] [LIBS ...])
+# One library per module; QT turns on moc for it.
+function(meter_add_library name)
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE meter_warnings)
+    if(ARG_QT)
+        set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON AUTOUIC OFF)
+    endif()
+endfunction()
+
+# meter_add_test(name LABEL label SOURCES ... [LIBS ...] [QT_APP] [E2E])
+# QT_APP: the test runs with a QApplication on the offscreen platform.
+function(meter_add_test name)
+    cmake_parse_arguments(ARG "QT_APP;E2E" "LABEL" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock meter_warnings)
+    if(ARG_QT_APP)
+        target_link_libraries(${name} PRIVATE meter_test_qtmain)
+        set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    set(labels ${ARG_LABEL})
+    if(ARG_E2E)
+        list(APPEND labels e2e)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${labels}"
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;METER_BUILD_DIR=${PROJECT_BINARY_DIR};METER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# meter_add_fuzzer(name SOURCES ... LIBS ...)
+# In fuzz builds a libFuzzer binary; otherwise a replay of fuzz/corpus/<name> under ctest,
+# so every target keeps compiling and the seeds keep passing.
+function(meter_add_fuzzer name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} meter_warnings)
+    if(METER_FUZZ)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_dependencies(fuzzers ${name})
+    else()
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+        add_test(NAME ${name}_corpus COMMAND ${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+        set_tests_properties(${name}_corpus PROPERTIES LABELS "fuzz" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+endfunction()
+
+# meter_add_bench(name SOURCES ... LIBS ...)
+function(meter_add_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main meter_warnings)
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(meter_add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    list(SORT children)
+    foreach(child ${children})
+        if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()

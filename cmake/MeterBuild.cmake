@@ -47,10 +47,13 @@ function(meter_add_test name)
     if(ARG_E2E)
         list(APPEND labels e2e)
     endif()
+    # The environment goes through env(1): gtest_discover_tests splits list-valued
+    # properties, so ENVIRONMENT could carry only one variable.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+        "/usr/bin/env;QT_QPA_PLATFORM=offscreen;METER_BUILD_DIR=${PROJECT_BINARY_DIR};METER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${labels}"
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;METER_BUILD_DIR=${PROJECT_BINARY_DIR};METER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        PROPERTIES LABELS "${labels}")
 endfunction()
 
 # meter_add_fuzzer(name SOURCES ... LIBS ...)

@@ -5,6 +5,11 @@ target_compile_options(meter_warnings INTERFACE -Wall -Wextra -Wpedantic)
 if(METER_WERROR)
     target_compile_options(meter_warnings INTERFACE -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # g++ 12 at -O2/-O3 reports impossible overlaps inside std::string assignments
+    # (a known false positive of its -Wrestrict), which -Werror would turn into failures.
+    target_compile_options(meter_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(METER_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -1,0 +1,102 @@
+// meterctl export: the readings of one data set of a collection file (.rec).
+#include "cli/command.h"
+#include "meter_logger/datasets.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QSaveFile>
+#include <QString>
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+const char* const kUsage = "export FILE.rec --set N [-o FILE]";
+constexpr std::size_t kFileCap = 16u * 1024u * 1024u;
+
+double nowOle()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return static_cast<double>(now.date().toJulianDay() - QDate(1899, 12, 30).toJulianDay())
+           + now.time().msecsSinceStartOfDay() / 86'400'000.0;
+}
+
+void writeReadings(const logger::DataSetTable& table, int index, std::ostream& out)
+{
+    const logger::DateTimeFormat iso = logger::IsoDateTimeFormat();
+    const char unit = table.sets()[static_cast<std::size_t>(index)].unitLetter;
+    out << "no,date,time,value,unit\n";
+    int number = 0;
+    for (const logger::LoggedReading& reading : table.readings(index, iso.decimalSeparator)) {
+        const auto civil = logger::CivilFromOle(reading.time);
+        out << ++number << ',' << (civil ? iso.shortDate(*civil) : std::string()) << ','
+            << (civil ? iso.longTime(*civil) : std::string()) << ',' << reading.text << ',' << unit << '\n';
+    }
+}
+
+// Written beside the target and renamed over it only once complete.
+bool writeFile(const std::string& path, const std::string& text, std::ostream& err)
+{
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        err << "meterctl: cannot write " << path << ": " << file.errorString().toStdString() << "\n";
+        return false;
+    }
+    const auto size = static_cast<qint64>(text.size());
+    if (file.write(text.data(), size) != size || !file.commit()) {
+        err << "meterctl: cannot write " << path << ": " << file.errorString().toStdString() << "\n";
+        return false;
+    }
+    return true;
+}
+
+int runExport(cli::Args args, std::ostream& out, std::ostream& err)
+{
+    std::string setText;
+    std::string outPath;
+    if (!cli::takeOption(args, "--set", setText, err) || !cli::takeOption(args, "-o", outPath, err))
+        return cli::ExitUsage;
+    long long setNumber = 0;
+    if (setText.empty() || !cli::parseInt(setText, 1, 4000, setNumber)) {
+        err << "meterctl: export needs --set N with N from 1 to 4000\nusage: meterctl " << kUsage << "\n";
+        return cli::ExitUsage;
+    }
+    if (args.empty() || args.front().rfind("--", 0) == 0) {
+        err << "usage: meterctl " << kUsage << "\n";
+        return cli::ExitUsage;
+    }
+    const std::string path = args.front();
+    args.erase(args.begin());
+    if (!cli::rejectLeftovers(args, kUsage, err))
+        return cli::ExitUsage;
+
+    std::vector<unsigned char> bytes;
+    if (!cli::readAllBytes(path, bytes, err, kFileCap))
+        return cli::ExitFailure;
+    const logger::DataSetDecodeResult result = logger::DecodeDataSets(std::span<const std::uint8_t>(bytes), nowOle());
+    if (result.outcome != logger::DecodeOutcome::Ok) {
+        err << "meterctl: " << path << " does not hold data sets: " << result.detail << "\n";
+        return cli::ExitFailure;
+    }
+    if (setNumber > result.table.count()) {
+        err << "meterctl: " << path << " has " << result.table.count() << " data set"
+            << (result.table.count() == 1 ? "" : "s") << ", no set " << setNumber << "\n";
+        return cli::ExitFailure;
+    }
+    const int index = static_cast<int>(setNumber - 1);
+    if (outPath.empty()) {
+        writeReadings(result.table, index, out);
+        return out ? cli::ExitOk : cli::ExitFailure;
+    }
+    std::ostringstream text;
+    writeReadings(result.table, index, text);
+    return writeFile(outPath, text.str(), err) ? cli::ExitOk : cli::ExitFailure;
+}
+
+const cli::RegisterCommand registration{cli::Command{
+    "export", kUsage, "write the readings of one data set of a data set collection file as CSV",
+    [](const cli::Args& args, std::ostream& out, std::ostream& err) { return runExport(args, out, err); }}};
+
+} // namespace

@@ -1,0 +1,246 @@
+#include "files/tabular.h"
+
+#include "files/text_encoding.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace files {
+
+namespace {
+
+const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+
+constexpr double kChartNoValue = 19999.0;
+constexpr double kChartOverload = 9999.0;
+
+// A line is read in chunks of at most this many bytes: enough for
+// kMaxLineChars characters in any encoding, and a bound on what one line can
+// make us allocate.
+constexpr qint64 kLineChunkBytes = 4096;
+
+// The file name part of a path; both separators count, so that names typed
+// the Windows way behave the same everywhere.
+QString fileNamePart(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(slash + 1);
+}
+
+// ".txt" for "a/b.TXT"; empty when the file name has no ".".
+QString lowerExtension(const QString& path)
+{
+    const QString name = fileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+QString cannotCreate(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Cannot create the file \"%1\": %2.").arg(path, reason);
+}
+
+QString cannotWrite(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Writing the file \"%1\" failed: %2. The file was not saved.").arg(path, reason);
+}
+
+// Lines are built one at a time and handed here. The file is a QSaveFile:
+// a completed write and a write the user cancelled are both committed (the
+// lines written so far are what the user asked to keep), while a write that
+// fails midway is discarded, so a truncated file never replaces the previous
+// one without a word. When the folder allows no temporary file, QSaveFile
+// falls back to writing in place; a failure is then still reported.
+template <typename MakeLine>
+WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, const WriteProgress& progress)
+{
+    WriteResult result;
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = cannotCreate(path, file.errorString());
+        return result;
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray line = encodeText(makeLine(i)) + kLineEnd;
+        if (file.write(line) != line.size()) {
+            result.error = cannotWrite(path, file.errorString());
+            file.cancelWriting();
+            return result;
+        }
+        ++result.linesWritten;
+        if (progress && !progress(result.linesWritten)) {
+            result.cancelled = true;
+            break;
+        }
+    }
+    if (!file.commit()) {
+        result.error = cannotWrite(path, file.errorString());
+    }
+    return result;
+}
+
+// Clamps a 1-based inclusive range to 1..available; returns the count.
+qsizetype clampedCount(qsizetype first, qsizetype last, qsizetype available)
+{
+    first = std::max<qsizetype>(first, 1);
+    last = std::min(last, available);
+    return last < first ? 0 : last - first + 1;
+}
+
+} // namespace
+
+QChar dk590TableSeparator(const QString& fullPath)
+{
+    const qsizetype dot = fullPath.indexOf(u'.');
+    if (dot < 0)
+        return kTab;
+    return fullPath.mid(dot + 1, 3).toLower() == QLatin1String("csv") ? kComma : kTab;
+}
+
+ChartSaveKind dk590ChartSaveKind(const QString& path)
+{
+    const QString ext = lowerExtension(path);
+    if (ext == QLatin1String(".ghf"))
+        return ChartSaveKind::GraphFile;
+    if (ext == QLatin1String(".txt"))
+        return ChartSaveKind::TabText;
+    if (ext == QLatin1String(".csv"))
+        return ChartSaveKind::CommaText;
+    return ChartSaveKind::Nothing;
+}
+
+QChar pellorvaneWriterSeparator(const QString& path)
+{
+    return path.right(3).toLower() == QLatin1String("csv") ? kComma : kTab;
+}
+
+QChar pellorvaneReaderSeparator(const QString& path)
+{
+    return lowerExtension(path) == QLatin1String(".csv") ? kComma : kTab;
+}
+
+WriteResult WriteTableText(const QString& path, const TableSource& table, qsizetype firstRow,
+                           qsizetype lastRow, QChar separator, const WriteProgress& progress)
+{
+    const qsizetype first = std::max<qsizetype>(firstRow, 1);
+    const qsizetype count = clampedCount(firstRow, lastRow, table.rowCount());
+    const int columns = table.columnCount();
+    return writeLines(
+        path, count,
+        [&](qsizetype i) {
+            const qsizetype row = first - 1 + i;
+            QString line;
+            for (int column = 1; column < columns; ++column) {
+                line += table.cellText(row, column);
+                line += separator;
+            }
+            return line;
+        },
+        progress);
+}
+
+QString chartValueText(double value, const QLocale& locale)
+{
+    if (value == kChartNoValue)
+        return QStringLiteral("----");
+    if (value == kChartOverload)
+        return QStringLiteral("OL");
+    // Built by hand: QLocale would bring group separators and, in some
+    // locales, a Unicode minus sign.
+    QString text = QString::number(value, 'f', 2);
+    const QString point = locale.decimalPoint();
+    if (point != QLatin1String("."))
+        text.replace(u'.', point);
+    return text;
+}
+
+WriteResult WriteChartText(const QString& path, const ChartPoints& points, qsizetype firstPoint,
+                           qsizetype lastPoint, QChar separator, const QString& axisLabel,
+                           const QLocale& locale, const WriteProgress& progress)
+{
+    const qsizetype first = std::max<qsizetype>(firstPoint, 1);
+    const qsizetype count = clampedCount(firstPoint, lastPoint, points.pointCount());
+    return writeLines(
+        path, count,
+        [&](qsizetype i) {
+            return QString::number(i + 1) + separator + chartValueText(points.value(first - 1 + i), locale)
+                + separator + axisLabel;
+        },
+        progress);
+}
+
+ReadResult ReadTableText(QIODevice& device, QChar separator, int columnCount, const RowSink& sink)
+{
+    ReadResult result;
+    columnCount = std::max(columnCount, 0);
+    for (qsizetype lineNumber = 1;; ++lineNumber) {
+        if (device.atEnd())
+            break;
+        QByteArray chunk = device.readLine(kLineChunkBytes);
+        if (chunk.isEmpty()) {
+            if (!device.atEnd())
+                result.error = QStringLiteral("Reading the file failed: %1.").arg(device.errorString());
+            break;
+        }
+        const bool complete = chunk.endsWith('\n') || device.atEnd();
+        if (chunk.endsWith('\n'))
+            chunk.chop(1);
+        if (chunk.endsWith('\r'))
+            chunk.chop(1);
+        QString line = decodeText(chunk);
+        bool cut = !complete;
+        if (line.size() > kMaxLineChars) {
+            cut = true;
+            qsizetype keep = kMaxLineChars;
+            if (line.at(keep - 1).isHighSurrogate())
+                --keep;
+            line.truncate(keep);
+        }
+        if (!line.contains(separator))
+            break;
+
+        QStringList cells;
+        cells.reserve(columnCount + 1);
+        cells.append(QString::number(lineNumber));
+        qsizetype from = 0;
+        for (int j = 1; j <= columnCount; ++j) {
+            const qsizetype at = line.indexOf(separator, from);
+            if (at < 0)
+                break;
+            cells.append(line.mid(from, at - from));
+            from = at + 1;
+        }
+        while (cells.size() < columnCount + 1)
+            cells.append(QString());
+
+        if (sink && !sink(lineNumber, cells)) {
+            result.cancelled = true;
+            break;
+        }
+        ++result.rowsRead;
+        if (cut) {
+            result.lineCut = true;
+            break;
+        }
+    }
+    return result;
+}
+
+ReadResult ReadTableText(const QString& path, QChar separator, int columnCount, const RowSink& sink)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReadResult result;
+        result.error = QStringLiteral("Cannot open the file \"%1\": %2.").arg(path, file.errorString());
+        return result;
+    }
+    ReadResult result = ReadTableText(file, separator, columnCount, sink);
+    if (!result.ok())
+        result.error = QStringLiteral("Reading the file \"%1\" failed: %2.").arg(path, file.errorString());
+    return result;
+}
+
+} // namespace files

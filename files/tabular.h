@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QChar>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QIODevice;
+
+namespace files {
+
+// Tabular text files of both programs: one line per table row, cells
+// followed by a tab or a comma, CR LF line ends, no header, no quoting.
+
+constexpr QChar kTab = u'\t';
+constexpr QChar kComma = u',';
+
+// A line of a table file longer than this is cut here and ends the reading.
+constexpr int kMaxLineChars = 179;
+
+// Columns of the tables that are read back (the reader fills cells 1..C).
+constexpr int kDk590ListColumns = 5;
+constexpr int kPellorvaneTableColumns = 9;
+
+// --- Separator rules (each operation has its own, kept as the users know them) ---
+
+// DK590 table writer and reader: the three characters after the first "." of
+// the full path, lower-cased, equal to "csv" mean comma. A dot in a folder
+// name therefore decides ("/data.2009/run.csv" is tab-separated).
+QChar dk590TableSeparator(const QString& fullPath);
+
+enum class ChartSaveKind { GraphFile, TabText, CommaText, Nothing };
+// DK590 chart save: by the extension of the file name (from its last "."):
+// ".ghf" graph file, ".txt" tab, ".csv" comma, anything else nothing.
+ChartSaveKind dk590ChartSaveKind(const QString& path);
+
+// Pellorvane table writer: the last three characters of the name, lower-cased.
+QChar pellorvaneWriterSeparator(const QString& path);
+
+// Pellorvane table reader: the extension (from its last "."), lower-cased.
+QChar pellorvaneReaderSeparator(const QString& path);
+
+// --- Sources and results ---
+
+// Cell texts of a table. Rows are the data rows, 0-based (a grid's header row
+// is not part of it); columns include column 0, the row number, which is
+// never written.
+class TableSource {
+public:
+    virtual ~TableSource() = default;
+    virtual qsizetype rowCount() const = 0;
+    virtual int columnCount() const = 0;
+    virtual QString cellText(qsizetype row, int column) const = 0;
+};
+
+// Points of a chart's first series, 0-based, in stored (y) values.
+class ChartPoints {
+public:
+    virtual ~ChartPoints() = default;
+    virtual qsizetype pointCount() const = 0;
+    virtual double value(qsizetype index) const = 0;
+};
+
+// Called after each line has been written with the number of lines written
+// so far; returning false stops the writing after that line.
+using WriteProgress = std::function<bool(qsizetype linesWritten)>;
+
+struct WriteResult {
+    qsizetype linesWritten = 0;
+    bool cancelled = false;
+    QString error; // empty on success (a cancelled write is a success)
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Offered each line r (1-based) that the reader accepted, as cells 0..C:
+// cell 0 is r in decimal, cells 1..C the fields (empty when the line had
+// fewer). Store the row and return true, or return false to stop reading
+// without storing it.
+using RowSink = std::function<bool(qsizetype lineNumber, const QStringList& cells)>;
+
+struct ReadResult {
+    qsizetype rowsRead = 0;
+    bool cancelled = false;  // the sink stopped the reading
+    bool lineCut = false;    // a line longer than kMaxLineChars ended the reading
+    QString error;           // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+// --- Writers ---
+
+// Writes data rows firstRow..lastRow (1-based, inclusive, as the range
+// selection gives them; an empty range writes an empty file), columns
+// 1..C-1, each cell followed by the separator. A file that cannot be created
+// or written is an error naming it; the previous file of that name is then
+// left as it was.
+WriteResult WriteTableText(const QString& path, const TableSource& table, qsizetype firstRow,
+                           qsizetype lastRow, QChar separator, const WriteProgress& progress = {});
+
+// The value text of a chart point: "----" for 19999, "OL" for 9999, else
+// fixed-point with two decimals, the locale's decimal separator, "-" for
+// negatives and no group separators.
+QString chartValueText(double value, const QLocale& locale);
+
+// Writes points firstPoint..lastPoint (1-based, inclusive) as lines
+// "n<sep>value<sep>axisLabel" numbered from 1.
+WriteResult WriteChartText(const QString& path, const ChartPoints& points, qsizetype firstPoint,
+                           qsizetype lastPoint, QChar separator, const QString& axisLabel,
+                           const QLocale& locale, const WriteProgress& progress = {});
+
+// --- Readers ---
+
+// Reads table lines until the end, a line without the separator, or a line
+// cut at kMaxLineChars (stored, then the reading ends). Accepts CR LF and LF.
+ReadResult ReadTableText(QIODevice& device, QChar separator, int columnCount, const RowSink& sink);
+ReadResult ReadTableText(const QString& path, QChar separator, int columnCount, const RowSink& sink);
+
+} // namespace files

@@ -1,0 +1,19 @@
+#pragma once
+// The logger memory the virtual RTD meter serves when no --memory file is given:
+// 65,536 bytes, unused bytes 0xFF, three data sets:
+//   1. 2009-12-31 23:59:30, rate 00:02, 20 readings, Celsius (the day changes within the set)
+//   2. 2010-01-05 08:15:00, rate 01:30, 7 readings, Celsius, including OL, -OL and OPEN
+//   3. 2010-02-14 12:00:00, rate 00:01, 300 readings, Fahrenheit
+
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+const std::vector<std::uint8_t>& builtinLoggerImage();
+
+// One download block as the meter sends it: 64 bytes of memory from block*64
+// and their sum modulo 256.  Empty past the end of memory.
+std::vector<std::uint8_t> downloadBlock(const std::vector<std::uint8_t>& memory, int block);
+
+} // namespace sim

@@ -1,0 +1,216 @@
+// meterctl against metersim over pseudo-terminals, with real time and bounded waits.
+#include "simulator/logger_image.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString buildDir()
+{
+    return qEnvironmentVariable("METER_BUILD_DIR");
+}
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// A running metersim; killed when the object goes.
+class Sim {
+public:
+    explicit Sim(const QStringList& args)
+    {
+        m_process.setProgram(buildDir() + "/simulator/metersim");
+        m_process.setArguments(args);
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return;
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+            if (!m_process.waitForReadyRead(5000))
+                break;
+        m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    }
+    ~Sim()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    const QString& path() const { return m_path; }
+
+private:
+    QProcess m_process;
+    QString m_path;
+};
+
+Result meterctl(const QStringList& args, int timeoutMs = 30000)
+{
+    QProcess p;
+    p.start(buildDir() + "/cli/meterctl", args);
+    Result r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(3000);
+        r.err = "meterctl did not finish in time";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray builtinPrefix(qsizetype n)
+{
+    const auto& image = sim::builtinLoggerImage();
+    return QByteArray(reinterpret_cast<const char*>(image.data()), n);
+}
+
+// 26 blocks: last used address 1611, rounded up to 1664 bytes.
+constexpr qsizetype kBuiltinDownloadSize = 1664;
+
+} // namespace
+
+TEST(EndToEnd, IdentifiesEveryModel)
+{
+    const struct {
+        const char* family;
+        const char* model;
+        const char* printed;
+    } rows[] = {
+        {"rtd", "590", "590\n"},
+        {"rtd", "589", "589\n"},
+        {"tc", "520", "520,One channel, K type thermometer.\n"},
+        {"tc", "521", "521,Two channel, K type thermometer.\n"},
+        {"tc", "522", "522,One channel, K J type thermometer.\n"},
+        {"tc", "523", "523,Two channel, K J type thermometer.\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.model);
+        Sim sim({row.family, "--model", row.model});
+        ASSERT_FALSE(sim.path().isEmpty());
+        const Result r = meterctl({"identify", "--family", row.family, "--port", sim.path()});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), row.printed);
+    }
+}
+
+TEST(EndToEnd, SilentMeterIsReportedNotWaitedFor)
+{
+    Sim mute({"tc", "--model", "520", "--no-id"});
+    const Result id = meterctl({"identify", "--family", "tc", "--port", mute.path()}, 10000);
+    EXPECT_EQ(id.exitCode, 1);
+    EXPECT_FALSE(id.err.isEmpty());
+
+    // Identified, a few frames, then nothing more.
+    Sim fading({"rtd", "--model", "590", "--frame-interval", "0.2", "--silent-after", "2"});
+    const Result mon = meterctl({"monitor", "--family", "rtd", "--port", fading.path()}, 20000);
+    EXPECT_EQ(mon.exitCode, 1);
+    EXPECT_TRUE(mon.err.contains("no frame")) << mon.err.toStdString();
+    EXPECT_GE(mon.out.count('\n'), 3);
+}
+
+TEST(EndToEnd, MonitorShowsTheMetersState)
+{
+    Sim rtd({"rtd", "--model", "590", "--frame-interval", "0.2", "--low-battery", "--overrange"});
+    const Result r = meterctl({"monitor", "--family", "rtd", "--port", rtd.path(), "--count", "3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("time,value,unit,status,"));
+    const QStringList cols = lines[1].split(',');
+    ASSERT_EQ(cols.size(), 15);
+    EXPECT_EQ(cols[1], "OL");
+    EXPECT_EQ(cols[3], "LBT");
+    EXPECT_EQ(cols[12], "1");   // low_battery
+
+    Sim tc({"tc", "--model", "521", "--t2-overload"});
+    const Result t = meterctl({"monitor", "--family", "tc", "--port", tc.path(), "--count", "2"});
+    ASSERT_EQ(t.exitCode, 0) << t.err.toStdString();
+    const QStringList tl = t.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(tl.size(), 3);
+    EXPECT_TRUE(tl[0].startsWith("time,t1,unit,sub,"));
+    EXPECT_TRUE(tl[1].contains(",OL,")) << tl[1].toStdString();
+}
+
+TEST(EndToEnd, GarbageAndSplitFramesStillDecode)
+{
+    Sim sim({"rtd", "--model", "590", "--frame-interval", "0.2", "--garbage", "0.7", "--split", "--seed", "7"});
+    const Result r = meterctl({"monitor", "--family", "rtd", "--port", sim.path(), "--count", "5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].split(',').size(), 15) << lines[i].toStdString();
+}
+
+TEST(EndToEnd, DownloadOfTheBuiltInImageIsByteIdentical)
+{
+    QTemporaryDir dir;
+    Sim sim({"rtd", "--model", "590", "--no-line-rate"});
+    const QString file = dir.filePath("memory.rec");
+    const Result r = meterctl({"download", "--port", sim.path(), "-o", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), builtinPrefix(kBuiltinDownloadSize));
+}
+
+TEST(EndToEnd, WrongSumsAndDroppedBlocksAreAskedAgain)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("traffic.jsonl");
+    Sim sim({"rtd", "--model", "590", "--no-line-rate", "--bad-sum", "3", "--drop", "10", "--log", log});
+    const QString file = dir.filePath("memory.rec");
+    const Result r = meterctl({"download", "--port", sim.path(), "-o", file}, 40000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), builtinPrefix(kBuiltinDownloadSize));
+    QFile traffic(log);
+    ASSERT_TRUE(traffic.open(QIODevice::ReadOnly));
+    const QByteArray all = traffic.readAll();
+    EXPECT_EQ(all.count("026e000000000003"), 2);   // one "n" per fault
+}
+
+TEST(EndToEnd, ThirdFailureEndsTheDownloadWithoutAFile)
+{
+    QTemporaryDir dir;
+    Sim sim({"rtd", "--model", "590", "--no-line-rate", "--bad-sum", "1,2", "--drop", "5"});
+    const QString file = dir.filePath("memory.rec");
+    const Result r = meterctl({"download", "--port", sim.path(), "-o", file}, 40000);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());   // no temporary left behind
+}
+
+TEST(EndToEnd, DownloadIsRefusedWhileRecording)
+{
+    QTemporaryDir dir;
+    Sim sim({"rtd", "--model", "590", "--recording"});
+    const QString file = dir.filePath("memory.rec");
+    const Result r = meterctl({"download", "--port", sim.path(), "-o", file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Can't download while recording!"));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(EndToEnd, MeterKeepsAnsweringAcrossReopens)
+{
+    Sim sim({"rtd", "--model", "590", "--frame-interval", "0.2", "--link", QDir::temp().filePath("metersim-e2e-link")});
+    const Result first = meterctl({"monitor", "--family", "rtd", "--port", sim.path(), "--count", "2"});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    // The stream went on while nobody listened; the next client must still get a clean answer.
+    const Result again = meterctl({"identify", "--family", "rtd", "--port", QDir::temp().filePath("metersim-e2e-link")});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.out, "590\n");
+}

@@ -1,0 +1,227 @@
+#include "serial/fake_serial_port.h"
+#include "serial/port_list.h"
+#include "serial/pumping_delay.h"
+#include "serial/qt_serial_port.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using serial::FakeSerialPort;
+
+// ---- FakeSerialPort ----
+
+TEST(FakeSerialPort, ScriptedReplyFollowsTheMatchingWriteOnly)
+{
+    FakeSerialPort port;
+    port.setDevicePath("COM3");
+    ASSERT_TRUE(port.open());
+    port.addReply("K", "521\x13", 1);
+    EXPECT_TRUE(port.write("A"));
+    EXPECT_EQ(port.bytesWaiting(), 0);
+    EXPECT_TRUE(port.write("K"));
+    EXPECT_EQ(port.bytesWaiting(), 4);
+    EXPECT_EQ(port.read(2), QByteArray("52"));
+    EXPECT_EQ(port.read(10), QByteArray("1\x13"));
+    port.write("K");   // the reply was for one time only
+    EXPECT_EQ(port.bytesWaiting(), 0);
+    EXPECT_EQ(port.writes(), (QList<QByteArray>{"A", "K", "K"}));
+}
+
+TEST(FakeSerialPort, InjectRunsTheAttachedHandlerAndDetachStopsIt)
+{
+    FakeSerialPort port;
+    ASSERT_TRUE(port.open());
+    QByteArray seen;
+    port.attachReceiveHandler([&] { seen += port.read(port.bytesWaiting()); });
+    port.inject("ab");
+    EXPECT_EQ(seen, QByteArray("ab"));
+    port.detachReceiveHandler();
+    port.inject("cd");
+    EXPECT_EQ(seen, QByteArray("ab"));
+    EXPECT_EQ(port.bytesWaiting(), 2);
+    port.attachReceiveHandler([&] { seen += port.read(port.bytesWaiting()); });
+    port.inject("e");
+    EXPECT_EQ(seen, QByteArray("abcde"));
+}
+
+TEST(FakeSerialPort, ReplyReachesTheHandlerThroughTheEventLoopNotInsideWrite)
+{
+    FakeSerialPort port;
+    ASSERT_TRUE(port.open());
+    port.addReply("K", "5901");
+    int calls = 0;
+    port.attachReceiveHandler([&] { ++calls; });
+    port.write("K");
+    EXPECT_EQ(calls, 0);
+    serial::PumpingDelay(0);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(FakeSerialPort, OpenFailuresPerPathAndErrorsAreSignalled)
+{
+    FakeSerialPort port;
+    QSignalSpy errors(&port, &serial::SerialPort::errorOccurred);
+    port.setOpenFails("COM1");
+    port.setDevicePath("COM1");
+    EXPECT_FALSE(port.open());
+    EXPECT_FALSE(port.isOpen());
+    port.setDevicePath("COM3");
+    EXPECT_TRUE(port.open());
+    EXPECT_EQ(port.openedPaths(), QStringList{"COM3"});
+    port.failNextWrites(1);
+    EXPECT_FALSE(port.write("X"));
+    EXPECT_TRUE(port.write("X"));
+    EXPECT_EQ(errors.count(), 2);
+    port.appendWaiting("junk");
+    EXPECT_TRUE(port.purgeReceive());
+    EXPECT_EQ(port.bytesWaiting(), 0);
+}
+
+// ---- PumpingDelay ----
+
+TEST(PumpingDelay, WaitsAtLeastTheTimeAndDispatchesTimersMeanwhile)
+{
+    bool fired = false;
+    QTimer::singleShot(20, [&] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    const int reported = serial::PumpingDelay(100);
+    EXPECT_TRUE(fired);
+    EXPECT_GE(reported, 100);
+    EXPECT_GE(clock.elapsed(), 100);
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+TEST(PumpingDelay, ZeroStillDispatchesPendingEvents)
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+    EXPECT_GE(serial::PumpingDelay(0), 0);
+    EXPECT_TRUE(ran);
+}
+
+// ---- QtSerialPort over a pseudo-terminal ----
+
+class PtyPair : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(m_master, 0);
+        ASSERT_EQ(grantpt(m_master), 0);
+        ASSERT_EQ(unlockpt(m_master), 0);
+        m_slavePath = QString::fromLocal8Bit(ptsname(m_master));
+    }
+    void TearDown() override
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    QByteArray readMaster(int expected)
+    {
+        QByteArray got;
+        QElapsedTimer clock;
+        clock.start();
+        while (got.size() < expected && clock.elapsed() < 2000) {
+            char buffer[256];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, n);
+            else
+                serial::PumpingDelay(5);
+        }
+        return got;
+    }
+    int m_master = -1;
+    QString m_slavePath;
+};
+
+TEST_F(PtyPair, BytesFlowBothWaysAndArriveThroughTheHandler)
+{
+    serial::QtSerialPort port;
+    port.setDevicePath(m_slavePath);
+    ASSERT_TRUE(port.open()) << port.errorString().toStdString();
+    QByteArray seen;
+    port.attachReceiveHandler([&] { seen += port.read(port.bytesWaiting()); });
+    ASSERT_EQ(::write(m_master, "\x02\x31\x00\x12", 4), 4);
+    for (int i = 0; i < 100 && seen.size() < 4; ++i)
+        serial::PumpingDelay(10);
+    EXPECT_EQ(seen, QByteArray("\x02\x31\x00\x12", 4));
+
+    EXPECT_TRUE(port.write("K"));
+    EXPECT_EQ(readMaster(1), QByteArray("K"));
+}
+
+TEST_F(PtyPair, ThreadHoldingReadsSeeBytesWithoutTheEventLoop)
+{
+    serial::QtSerialPort port;
+    port.setDevicePath(m_slavePath);
+    ASSERT_TRUE(port.open());
+    ASSERT_EQ(::write(m_master, "abc", 3), 3);
+    QElapsedTimer clock;
+    clock.start();
+    while (port.bytesWaiting() < 3 && clock.elapsed() < 2000)
+        port.waitForBytes(100);
+    EXPECT_EQ(port.bytesWaiting(), 3);
+    EXPECT_EQ(port.read(2), QByteArray("ab"));
+    EXPECT_EQ(port.read(5), QByteArray("c"));
+    EXPECT_FALSE(port.waitForBytes(20));
+}
+
+TEST_F(PtyPair, PurgeDropsWhatTheDriverHolds)
+{
+    serial::QtSerialPort port;
+    port.setDevicePath(m_slavePath);
+    ASSERT_TRUE(port.open());
+    ASSERT_EQ(::write(m_master, "stale", 5), 5);
+    serial::PumpingDelay(50);
+    EXPECT_TRUE(port.purgeReceive());
+    EXPECT_EQ(port.bytesWaiting(), 0);
+}
+
+TEST_F(PtyPair, OpensThroughASymlinkAndAgainAfterClose)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("meter");
+    ASSERT_TRUE(QFile::link(m_slavePath, link));
+    serial::QtSerialPort port;
+    port.setDevicePath(link);
+    ASSERT_TRUE(port.open()) << port.errorString().toStdString();
+    port.close();
+    EXPECT_FALSE(port.isOpen());
+    ASSERT_TRUE(port.open());
+    EXPECT_TRUE(port.write("a"));
+    EXPECT_EQ(readMaster(1), QByteArray("a"));
+}
+
+TEST(QtSerialPort, OpeningAMissingDeviceFailsWithASignalNotAnException)
+{
+    serial::QtSerialPort port;
+    QSignalSpy errors(&port, &serial::SerialPort::errorOccurred);
+    port.setDevicePath("/nonexistent/ttyUSB9");
+    EXPECT_FALSE(port.open());
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_FALSE(port.write("K"));
+    EXPECT_EQ(port.bytesWaiting(), 0);
+    EXPECT_TRUE(port.read(4).isEmpty());
+}
+
+// ---- port list ----
+
+TEST(PortList, GivenPathsAreTheListInTheirOrder)
+{
+    const auto ports = serial::portList({"/tmp/b", "/tmp/a"});
+    ASSERT_EQ(ports.size(), 2);
+    EXPECT_EQ(ports[0].name, "/tmp/b");
+    EXPECT_EQ(serial::devicePathOf(ports[0]), "/tmp/b");
+    EXPECT_EQ(serial::devicePathOf(ports[1]), "/tmp/a");
+    EXPECT_FALSE(ports[1].vendorId.has_value());
+}

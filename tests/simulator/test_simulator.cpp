@@ -1,0 +1,379 @@
+#include "simulator/line_pacer.h"
+#include "simulator/logger_image.h"
+#include "simulator/meter.h"
+#include "simulator/options.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+sim::Options parse(std::vector<std::string> args)
+{
+    auto r = sim::parseArguments(args);
+    EXPECT_TRUE(r.options.has_value()) << r.error;
+    return r.options.value_or(sim::Options{});
+}
+
+Bytes cmd(char code)
+{
+    return sim::rtdCommandFrame(code);
+}
+
+// Everything the meter sends up to `until`, joined.
+Bytes drain(sim::Meter& m, sim::Time until)
+{
+    Bytes all;
+    for (auto& e : m.poll(until))
+        all.insert(all.end(), e.bytes.begin(), e.bytes.end());
+    return all;
+}
+
+Bytes hex(const std::string& h)
+{
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+struct RtdFixture : ::testing::Test {
+    std::unique_ptr<sim::Meter> meter = sim::Meter::create(parse({"rtd", "--model", "590"}));
+    // The next stream frame after sending `code` at `at`.
+    Bytes frameAfter(char code, sim::Time at)
+    {
+        meter->receive(at, cmd(code));
+        auto out = drain(*meter, at + 1100ms);
+        EXPECT_GE(out.size(), 16u);
+        return Bytes(out.end() - 16, out.end());
+    }
+};
+
+} // namespace
+
+// ---- RTD identification and stream ----
+
+TEST(RtdMeter, BothKRequestsAreAnsweredAfterAbout20ms)
+{
+    for (const auto& request : {sim::rtdLongIdRequest(), cmd('K')}) {
+        auto m = sim::Meter::create(parse({"rtd", "--model", "589"}));
+        m->receive(0ms, request);
+        EXPECT_TRUE(drain(*m, 19ms).empty());
+        EXPECT_EQ(drain(*m, 21ms), (Bytes{'5', '8', '9', '1'}));
+    }
+}
+
+TEST(RtdMeter, IdReplyOptions)
+{
+    auto replaced = sim::Meter::create(parse({"rtd", "--model", "590", "--id-reply", "41424344"}));
+    replaced->receive(0ms, sim::rtdLongIdRequest());
+    EXPECT_EQ(drain(*replaced, 1s), (Bytes{'A', 'B', 'C', 'D'}));
+    auto mute = sim::Meter::create(parse({"rtd", "--model", "590", "--no-id"}));
+    mute->receive(0ms, sim::rtdLongIdRequest());
+    EXPECT_TRUE(drain(*mute, 1s).empty());
+}
+
+TEST(RtdMeter, CommandsSplitAcrossReadsAndAfterNoiseAreUnderstood)
+{
+    auto m = sim::Meter::create(parse({"rtd", "--model", "590"}));
+    const Bytes k = sim::rtdLongIdRequest();
+    m->receive(0ms, Bytes{0x55, 0x02, 0x07});   // a false start first
+    m->receive(1ms, Bytes(k.begin(), k.begin() + 4));
+    m->receive(2ms, Bytes(k.begin() + 4, k.end()));
+    EXPECT_EQ(drain(*m, 1s), (Bytes{'5', '9', '0', '1'}));
+}
+
+TEST(RtdMeter, StreamStartsAbout100msAfterAThenOnePerInterval)
+{
+    auto m = sim::Meter::create(parse({"rtd", "--model", "590", "--frame-interval", "0.5"}));
+    m->receive(0ms, cmd('a'));
+    auto first = m->poll(99ms);
+    EXPECT_TRUE(first.empty());
+    auto out = m->poll(1100ms);   // 100, 600, 1100 ms
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].due, 100ms);
+    EXPECT_EQ(out[1].due, 600ms);
+    for (const auto& e : out) {
+        ASSERT_EQ(e.bytes.size(), 16u);
+        EXPECT_EQ(e.bytes.front(), 0x02);
+        EXPECT_EQ(e.bytes.back(), 0x03);
+        const int hundredths = (e.bytes[3] & 1) << 16 | e.bytes[4] << 8 | e.bytes[5];
+        EXPECT_NEAR(hundredths, 2345, 100);
+    }
+    m->receive(1200ms, cmd('K'));   // K stops the stream
+    EXPECT_EQ(drain(*m, 5s), (Bytes{'5', '9', '0', '1'}));
+}
+
+TEST_F(RtdFixture, EachKeyChangesItsBits)
+{
+    meter->receive(0ms, cmd('a'));
+    drain(*meter, 200ms);
+    // status A bits: 0x20 HOLD, 0x10 REL, 0x80 Fahrenheit, mode in bits 1-2
+    EXPECT_EQ(frameAfter('H', 1s)[1], 0x20);
+    EXPECT_EQ(frameAfter('H', 3s)[1], 0x00);
+    EXPECT_EQ(frameAfter('R', 5s)[1], 0x00);   // REL of the 589; a 590 ignores it
+    auto rel = frameAfter('T', 7s);
+    EXPECT_EQ(rel[1], 0x10);
+    EXPECT_LT((rel[4] << 8 | rel[5]), 100);   // relative to the reading when pressed
+    frameAfter('T', 9s);
+    auto f = frameAfter('C', 11s);
+    EXPECT_EQ(f[1], 0x80);
+    EXPECT_NEAR((f[4] << 8 | f[5]), 7421, 150);   // about 23.45 C in F
+    frameAfter('C', 13s);
+    EXPECT_EQ(frameAfter('M', 15s)[1], 0x02);
+    EXPECT_EQ(frameAfter('M', 17s)[1], 0x04);
+    EXPECT_EQ(frameAfter('M', 19s)[1], 0x06);
+    EXPECT_EQ(frameAfter('M', 21s)[1], 0x02);
+    EXPECT_EQ(frameAfter('N', 23s)[1], 0x00);
+    auto elapsed = frameAfter('E', 25s);
+    EXPECT_EQ(elapsed[12], 0x00);   // 00 minutes
+    EXPECT_LE(elapsed[13], 0x02);   // 0..2 seconds
+}
+
+TEST(RtdMeter, ForcedFlagsAndStatusBits)
+{
+    struct Row {
+        const char* option;
+        std::size_t offset;
+        std::uint8_t expected;
+    };
+    const Row rows[] = {
+        {"--open", 3, 0x10},        {"--overrange", 3, 0x40},  {"--negative-overrange", 3, 0xC0},
+        {"--recording", 1, 0x09},   {"--low-battery", 1, 0x40}, {"--auto-off", 2, 0x20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        auto m = sim::Meter::create(parse({"rtd", "--model", "590", row.option}));
+        m->receive(0ms, cmd('a'));
+        const Bytes f = drain(*m, 150ms);
+        ASSERT_EQ(f.size(), 16u);
+        EXPECT_EQ(f[row.offset], row.expected);
+    }
+}
+
+// ---- download ----
+
+TEST(RtdMeter, DownloadBlocksFollowPYAndN)
+{
+    auto m = sim::Meter::create(parse({"rtd", "--model", "590"}));
+    const auto& image = sim::builtinLoggerImage();
+    auto block = [&](int k) {
+        Bytes b(image.begin() + k * 64, image.begin() + k * 64 + 64);
+        b.push_back(static_cast<std::uint8_t>(std::accumulate(b.begin(), b.end(), 0u) & 0xFF));
+        return b;
+    };
+    m->receive(0ms, cmd('c'));
+    m->receive(1ms, cmd('P'));
+    EXPECT_EQ(drain(*m, 1ms), block(0));
+    m->receive(2ms, cmd('y'));
+    EXPECT_EQ(drain(*m, 2ms), block(1));
+    m->receive(3ms, cmd('n'));
+    EXPECT_EQ(drain(*m, 3ms), block(1));
+}
+
+TEST(RtdMeter, BadSumAndDropAffectOnlyTheFirstTime)
+{
+    auto m = sim::Meter::create(parse({"rtd", "--model", "590", "--bad-sum", "0", "--drop", "1"}));
+    m->receive(0ms, cmd('P'));
+    const Bytes bad = drain(*m, 0ms);
+    const Bytes good = sim::downloadBlock(sim::builtinLoggerImage(), 0);
+    ASSERT_EQ(bad.size(), 65u);
+    EXPECT_NE(bad.back(), good.back());
+    EXPECT_TRUE(std::equal(good.begin(), good.begin() + 64, bad.begin()));
+    m->receive(1ms, cmd('n'));
+    EXPECT_EQ(drain(*m, 1ms), good);
+    m->receive(2ms, cmd('y'));
+    EXPECT_TRUE(drain(*m, 3s).empty());   // block 1 dropped once
+    m->receive(3s, cmd('n'));
+    EXPECT_EQ(drain(*m, 3s), sim::downloadBlock(sim::builtinLoggerImage(), 1));
+}
+
+TEST(RtdMeter, NothingIsSentPastTheEndOfMemory)
+{
+    sim::Options o = parse({"rtd", "--model", "590"});
+    auto m = sim::Meter::create(o);
+    m->receive(0ms, cmd('P'));
+    for (int k = 1; k < 1024; ++k)
+        m->receive(sim::Time(k), cmd('y'));
+    EXPECT_EQ(drain(*m, 1s).size(), 1024u * 65u);
+    m->receive(2s, cmd('y'));
+    m->receive(2s, cmd('n'));
+    EXPECT_TRUE(drain(*m, 3s).empty());
+}
+
+TEST(LoggerImage, BuiltInImageLayout)
+{
+    const auto& m = sim::builtinLoggerImage();
+    ASSERT_EQ(m.size(), 65536u);
+    // header: 3 sets, last used address 0x00064B (1611)
+    EXPECT_EQ(Bytes(m.begin() + 9, m.begin() + 14), hex("000300064b"));
+    EXPECT_EQ(m[0], 0xFF);
+    // set 1 at 256: 2009-12-31 23:59:30, rate 00:02, Celsius, 20 readings; first reading 23.45
+    EXPECT_EQ(Bytes(m.begin() + 256, m.begin() + 256 + 19), hex("a5ff200912312359300002010014ff000929ff"));
+    // set 2 at 352: rate 01:30, 7 readings: 100.00, OL, -OL, OPEN, -12.34, 655.37, 0.05
+    EXPECT_EQ(Bytes(m.begin() + 352 + 9, m.begin() + 352 + 14), hex("0130010007"));
+    EXPECT_EQ(Bytes(m.begin() + 367, m.begin() + 395), hex("002710ff400000ffc00000ff100000ff8004d2ff010001ff000005ff"));
+    // set 3 at 396: Fahrenheit, 300 readings, its last byte at 1611
+    EXPECT_EQ(Bytes(m.begin() + 396 + 11, m.begin() + 396 + 14), hex("00012c"));
+    EXPECT_EQ(m[1612], 0xFF);
+    EXPECT_EQ(m[65535], 0xFF);
+}
+
+// ---- thermocouple ----
+
+TEST(TcMeter, IdAndPollReplies)
+{
+    auto m = sim::Meter::create(parse({"tc", "--model", "523"}));
+    m->receive(0ms, Bytes{'K'});
+    EXPECT_EQ(drain(*m, 100ms), (Bytes{'5', '2', '3', 0x13}));
+    m->receive(1s, Bytes{'A'});
+    const Bytes f = drain(*m, 2s);
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_EQ(f[0], 0x02);
+    EXPECT_EQ(f[7], 0x03);
+    EXPECT_EQ(f[1], 0x80);          // Celsius, no marks
+    EXPECT_EQ(f[2] >> 6, 2);        // T1 on the main display, T2 on the sub display
+    EXPECT_EQ(f[3] >> 4, 11);       // leading blank: " 25.0"
+    EXPECT_EQ(f[3] & 0x0F, 2);
+}
+
+TEST(TcMeter, KeysOfTwoChannelModels)
+{
+    auto m = sim::Meter::create(parse({"tc", "--model", "521"}));
+    auto poll = [&](sim::Time t) {
+        m->receive(t, Bytes{'A'});
+        return drain(*m, t + 50ms);
+    };
+    const int selectors[] = {3, 0, 1, 2};
+    for (int i = 0; i < 4; ++i) {
+        m->receive(sim::Time(i * 1000), Bytes{'T'});
+        EXPECT_EQ(poll(sim::Time(i * 1000 + 1))[2] >> 6, selectors[i]);
+    }
+    const int modes[] = {1, 2, 4, 1};
+    for (int mode : modes) {
+        m->receive(1s, Bytes{'M'});
+        EXPECT_EQ(poll(1s)[1] & 0x07, mode);
+    }
+    m->receive(2s, Bytes{'N'});
+    m->receive(2s, Bytes{'R'});
+    m->receive(2s, Bytes{'H'});
+    m->receive(2s, Bytes{'C'});
+    EXPECT_EQ(poll(2s)[1], 0x30);   // REL and HOLD, Fahrenheit, no statistics
+}
+
+TEST(TcMeter, OneChannelTimerCountsWhenStarted)
+{
+    auto m = sim::Meter::create(parse({"tc", "--model", "520"}));
+    m->receive(0s, Bytes{'T'});
+    m->receive(65s, Bytes{'A'});
+    const Bytes f = drain(*m, 66s);
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_EQ(f[5], 0x01);   // 01:05
+    EXPECT_EQ(f[6], 0x05);
+    EXPECT_TRUE(f[2] & 0x10);   // counting minutes and seconds
+}
+
+TEST(TcMeter, FlagOptions)
+{
+    auto whole = sim::Meter::create(parse({"tc", "--model", "523", "--whole-degrees", "--type-j", "--t1-overload"}));
+    whole->receive(0s, Bytes{'A'});
+    const Bytes f = drain(*whole, 1s);
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_EQ(f[1] & 0x08, 0x08);            // type J
+    EXPECT_EQ(f[2] & 0x25, 0x25);            // T1 over range, no points
+    EXPECT_EQ(f[3], 0xAA);                   // dashes
+    EXPECT_EQ(f[5] >> 4, 11);                // "  30": blanks before whole degrees
+    EXPECT_EQ(f[5] & 0x0F, 11);
+}
+
+// ---- line faults, common to both families ----
+
+TEST(LineFaults, GarbageBadEndAndSplit)
+{
+    auto noisy = sim::Meter::create(parse({"tc", "--model", "520", "--garbage", "1", "--bad-end", "1"}));
+    noisy->receive(0s, Bytes{'A'});
+    const Bytes f = drain(*noisy, 1s);
+    ASSERT_GE(f.size(), 9u);
+    ASSERT_LE(f.size(), 13u);
+    const std::size_t garbage = f.size() - 8;
+    for (std::size_t i = 0; i < garbage; ++i)
+        EXPECT_NE(f[i], 0x02);
+    EXPECT_EQ(f[garbage], 0x02);
+    EXPECT_NE(f.back(), 0x03);
+
+    auto split = sim::Meter::create(parse({"rtd", "--model", "590", "--split"}));
+    split->receive(0s, cmd('a'));
+    const auto pieces = split->poll(1s);
+    ASSERT_GE(pieces.size(), 2u);
+    ASSERT_LE(pieces.size(), 3u);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_EQ(pieces[i].due, 100ms + 5ms * static_cast<int>(i));
+        total += pieces[i].bytes.size();
+    }
+    EXPECT_EQ(total, 16u);
+}
+
+TEST(LineFaults, SilentSpansAnswerNothing)
+{
+    auto m = sim::Meter::create(parse({"tc", "--model", "520", "--silent-for", "1:2", "--silent-after", "5"}));
+    for (auto [t, answered] : {std::pair{0.5, true}, {1.5, false}, {3.0, true}, {6.0, false}}) {
+        const auto at = std::chrono::duration_cast<sim::Time>(std::chrono::duration<double>(t));
+        m->receive(at, Bytes{'K'});
+        EXPECT_EQ(!drain(*m, at + 100ms).empty(), answered) << t;
+    }
+}
+
+// ---- options ----
+
+TEST(Options, RejectedCommandLines)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"xyz", "--model", "590"},
+        {"rtd"},
+        {"rtd", "--model", "521"},
+        {"tc", "--model", "590"},
+        {"tc", "--model", "520", "--memory", "x"},
+        {"rtd", "--model", "590", "--whole-degrees"},
+        {"tc", "--model", "520", "--type-j"},
+        {"tc", "--model", "522", "--t2-overload"},
+        {"rtd", "--model", "590", "--garbage", "1.5"},
+        {"rtd", "--model", "590", "--bad-sum", "1,x"},
+        {"rtd", "--model", "590", "--drop", "1024"},
+        {"rtd", "--model", "590", "--silent-for", "5:2"},
+        {"rtd", "--model", "590", "--id-reply", "abc"},
+        {"rtd", "--model", "590", "--frame-interval"},
+        {"rtd", "--model", "590", "--bogus"},
+    };
+    for (const auto& args : bad) {
+        const auto r = sim::parseArguments(args);
+        EXPECT_FALSE(r.options.has_value()) << (args.empty() ? "" : args.back());
+        EXPECT_FALSE(r.error.empty());
+    }
+    const auto o = parse({"rtd", "--model", "589", "--bad-sum", "2,5", "--silent-for", "1.5:3", "--no-line-rate",
+                          "--seconds", "10", "--link", "/tmp/x"});
+    EXPECT_EQ(o.badSumBlocks, (std::set<int>{2, 5}));
+    EXPECT_DOUBLE_EQ(o.silentFor->first, 1.5);
+    EXPECT_FALSE(o.lineRate);
+    EXPECT_EQ(o.linkPath, "/tmp/x");
+}
+
+TEST(LinePacer, BytesQueueAtTenBitsPerByteAt9600Baud)
+{
+    sim::LinePacer line(true);
+    std::chrono::nanoseconds last{};
+    for (int i = 0; i < 65; ++i)
+        last = line.byteArrives(std::chrono::nanoseconds(0));
+    const double ms = std::chrono::duration<double, std::milli>(last).count();
+    EXPECT_NEAR(ms, 65 * 10 / 9.6, 0.01);
+    // an idle line starts afresh
+    EXPECT_EQ(line.byteArrives(std::chrono::seconds(1)), std::chrono::seconds(1) + sim::LinePacer::kByteTime);
+    sim::LinePacer off(false);
+    EXPECT_EQ(off.byteArrives(std::chrono::seconds(1)), std::chrono::seconds(1));
+}

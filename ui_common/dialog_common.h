@@ -1,0 +1,18 @@
+#pragma once
+
+// What the shared small windows have in common: which program's copy, and
+// how a window was closed.
+
+class QWidget;
+
+namespace ui {
+
+// The two programs' copies differ in captions, fonts and a few controls.
+enum class DialogVariant { Dk590, Pellorvane };
+
+enum class DialogResult { None, Ok, Cancel };
+
+// Centres a top-level window on the screen it is shown on.
+void centreOnScreen(QWidget* window);
+
+} // namespace ui

@@ -1,0 +1,147 @@
+#include "ui_common/table_print.h"
+
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// Page ruling, device units.
+constexpr int kFrameLeft = 150;
+constexpr int kFrameTop = 250;
+constexpr int kFrameRight = 4500;
+constexpr int kFrameBottom = 5500;
+constexpr int kBorderPen = 20;
+constexpr int kRulePen = 5;
+constexpr int kHeaderRules[] = {460, 470};
+constexpr int kFirstRowRule = 570;
+constexpr int kRowRuleCount = 49;
+constexpr int kColumnRules[] = {510, 980, 1450, 2000, 2300, 2930, 3230, 3650};
+
+constexpr int kHeaderY = 320;
+constexpr int kFirstRowY = 500;
+constexpr int kRowStep = 100;
+constexpr int kCellOrigin = 250;
+
+// A point size in device units of the 600 dpi layout.
+QFont layoutFont(const QString& family, double points, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(static_cast<int>(points * kPrintUnitsPerInch / 72.0 + 0.5));
+    font.setBold(bold);
+    return font;
+}
+
+void scaleToDevice(QPainter& painter, const QPagedPaintDevice& device)
+{
+    painter.resetTransform();
+    painter.scale(device.logicalDpiX() / kPrintUnitsPerInch, device.logicalDpiY() / kPrintUnitsPerInch);
+}
+
+void drawCell(QPainter& painter, int x, int y, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    painter.drawText(QRect(x, y, kFrameRight, kRowStep), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+}
+
+} // namespace
+
+PrintTableLayout PrintTableLayout::dk590()
+{
+    PrintTableLayout l;
+    for (int offset : {0, 380, 850, 1350, 1770, 2130, 2700})
+        l.headerX.push_back(kCellOrigin + offset);
+    for (int offset : {0, 350, 800, 1400, 1850, 2300, 2750})
+        l.rowX.push_back(kCellOrigin + offset);
+    l.headerFont = layoutFont(QStringLiteral("Arial"), 10, true);
+    l.rowFont = l.headerFont;
+    return l;
+}
+
+PrintTableLayout PrintTableLayout::pellorvane()
+{
+    PrintTableLayout l;
+    l.headerX = {250, 630, 1100, 1600, 2020, 2380, 2950, 3280, 3750};
+    l.rowX = {250, 600, 1050, 1650, 2100, 2550, 3000, 3350, 3750};
+    l.headerFont = layoutFont(QStringLiteral("Arial"), 12, false);
+    l.rowFont = layoutFont(QStringLiteral("MS Sans Serif"), 8, false);
+    return l;
+}
+
+void DrawPrintFrame(QPainter& painter)
+{
+    QPen pen(Qt::black);
+    pen.setWidth(kBorderPen);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(QPoint(kFrameLeft, kFrameTop), QPoint(kFrameRight, kFrameBottom)));
+    pen.setWidth(kRulePen);
+    painter.setPen(pen);
+    for (int y : kHeaderRules)
+        painter.drawLine(kFrameLeft, y, kFrameRight, y);
+    for (int i = 0; i < kRowRuleCount; ++i) {
+        const int y = kFirstRowRule + i * kRowStep;
+        painter.drawLine(kFrameLeft, y, kFrameRight, y);
+    }
+    for (int x : kColumnRules)
+        painter.drawLine(x, kFrameTop, x, kFrameBottom);
+}
+
+PrintTableResult PrintTableRows(QPagedPaintDevice& device, const PrintTableSource& table, int from, int to,
+                                const PrintTableLayout& layout, const PrintTableProgress& progress)
+{
+    PrintTableResult result;
+    const int lastRow = table.rowCount() - 1;
+    from = std::max(from, 1);
+    to = std::min(to, lastRow);
+
+    device.setPageOrientation(QPageLayout::Portrait);
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        result.error = QStringLiteral("The printer could not be started.");
+        return result;
+    }
+    scaleToDevice(painter, device);
+    result.pages = 1;
+
+    int y = kFirstRowY;
+    int count = 0;
+    for (int row = from; row <= to; ++row) {
+        ++count;
+        if (progress.position)
+            progress.position(count);
+        if ((count - 1) % kPrintRowsPerPage == 0) {
+            if (count != 1) {
+                device.newPage();
+                scaleToDevice(painter, device);
+                ++result.pages;
+            }
+            DrawPrintFrame(painter);
+            painter.setPen(Qt::black);
+            painter.setFont(layout.headerFont);
+            for (size_t c = 0; c < layout.headerX.size(); ++c)
+                drawCell(painter, layout.headerX[c], kHeaderY, table.cell(0, static_cast<int>(c)));
+            painter.setFont(layout.rowFont);
+            y = kFirstRowY;
+        }
+        for (size_t c = 0; c < layout.rowX.size(); ++c)
+            drawCell(painter, layout.rowX[c], y, table.cell(row, static_cast<int>(c)));
+        y += kRowStep;
+        ++result.rowsPrinted;
+        if (progress.cancelled && progress.cancelled()) {
+            result.cancelled = true;
+            break;
+        }
+    }
+    result.ok = painter.end();
+    if (!result.ok)
+        result.error = QStringLiteral("The print job could not be finished.");
+    return result;
+}
+
+} // namespace ui

@@ -1,10 +1,9 @@
 // meterctl export: the readings of one data set of a collection file (.rec).
 #include "cli/command.h"
+#include "cli/collection_input.h"
 #include "meter_logger/datasets.h"
 
 #include <QByteArray>
-#include <QDate>
-#include <QDateTime>
 #include <QSaveFile>
 #include <QString>
 
@@ -14,15 +13,6 @@
 namespace {
 
 const char* const kUsage = "export FILE.rec --set N [-o FILE]";
-constexpr std::size_t kFileCap = 16u * 1024u * 1024u;
-
-double nowOle()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return static_cast<double>(now.date().toJulianDay() - QDate(1899, 12, 30).toJulianDay())
-           + now.time().msecsSinceStartOfDay() / 86'400'000.0;
-}
-
 void writeReadings(const logger::DataSetTable& table, int index, std::ostream& out)
 {
     const logger::DateTimeFormat iso = logger::IsoDateTimeFormat();
@@ -72,26 +62,21 @@ int runExport(cli::Args args, std::ostream& out, std::ostream& err)
     if (!cli::rejectLeftovers(args, kUsage, err))
         return cli::ExitUsage;
 
-    std::vector<unsigned char> bytes;
-    if (!cli::readAllBytes(path, bytes, err, kFileCap))
+    const auto table = cli::readCollection(path, err);
+    if (!table)
         return cli::ExitFailure;
-    const logger::DataSetDecodeResult result = logger::DecodeDataSets(std::span<const std::uint8_t>(bytes), nowOle());
-    if (result.outcome != logger::DecodeOutcome::Ok) {
-        err << "meterctl: " << path << " does not hold data sets: " << result.detail << "\n";
-        return cli::ExitFailure;
-    }
-    if (setNumber > result.table.count()) {
-        err << "meterctl: " << path << " has " << result.table.count() << " data set"
-            << (result.table.count() == 1 ? "" : "s") << ", no set " << setNumber << "\n";
+    if (setNumber > table->count()) {
+        err << "meterctl: " << path << " has " << table->count() << " data set"
+            << (table->count() == 1 ? "" : "s") << ", no set " << setNumber << "\n";
         return cli::ExitFailure;
     }
     const int index = static_cast<int>(setNumber - 1);
     if (outPath.empty()) {
-        writeReadings(result.table, index, out);
+        writeReadings(*table, index, out);
         return out ? cli::ExitOk : cli::ExitFailure;
     }
     std::ostringstream text;
-    writeReadings(result.table, index, text);
+    writeReadings(*table, index, text);
     return writeFile(outPath, text.str(), err) ? cli::ExitOk : cli::ExitFailure;
 }
 

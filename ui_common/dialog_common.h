@@ -3,6 +3,9 @@
 // What the shared small windows have in common: which program's copy, and
 // how a window was closed.
 
+class QBoxLayout;
+class QDialog;
+class QPushButton;
 class QWidget;
 
 namespace ui {
@@ -14,5 +17,9 @@ enum class DialogResult { None, Ok, Cancel };
 
 // Centres a top-level window on the screen it is shown on.
 void centreOnScreen(QWidget* window);
+
+// Appends a right-aligned OK / Cancel row to `layout`, wired to the dialog's
+// accept and reject; OK is the default button.
+void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel);
 
 } // namespace ui

@@ -35,16 +35,7 @@ TfrmEditTitle::TfrmEditTitle(QWidget* parent) : QDialog(parent)
     Memo1->setMaximumHeight(Memo1->fontMetrics().lineSpacing() * 4);
     layout->addWidget(Memo1);
 
-    auto* buttons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    layout->addLayout(buttons);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    addOkCancelRow(this, layout, BitBtn1, BitBtn2);
 }
 
 void TfrmEditTitle::prepare(const QString& mainTitle, const QString& subTitle)

@@ -37,16 +37,7 @@ TfrmSetupScale::TfrmSetupScale(DialogVariant variant, QWidget* parent) : QDialog
     grid->addWidget(edtMinScale, 1, 1);
     layout->addWidget(GroupBox1);
 
-    auto* buttons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    layout->addLayout(buttons);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    addOkCancelRow(this, layout, BitBtn1, BitBtn2);
 }
 
 void TfrmSetupScale::prepare(const QString& maximum, const QString& minimum)

@@ -1,0 +1,40 @@
+#include "cli/collection_input.h"
+
+#include "cli/command.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <ostream>
+#include <vector>
+
+namespace cli {
+namespace {
+
+// A logger holds 64 KiB; anything far larger is not a collection file.
+constexpr std::size_t kFileCap = 16u * 1024u * 1024u;
+
+// Sets with an impossible stored date start "now", as in the program.
+double nowOle()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return static_cast<double>(now.date().toJulianDay() - QDate(1899, 12, 30).toJulianDay())
+           + now.time().msecsSinceStartOfDay() / 86'400'000.0;
+}
+
+} // namespace
+
+std::optional<logger::DataSetTable> readCollection(const std::string& path, std::ostream& err)
+{
+    std::vector<unsigned char> bytes;
+    if (!readAllBytes(path, bytes, err, kFileCap))
+        return std::nullopt;
+    logger::DataSetDecodeResult result = logger::DecodeDataSets(std::span<const std::uint8_t>(bytes), nowOle());
+    if (result.outcome != logger::DecodeOutcome::Ok) {
+        err << "meterctl: " << path << " does not hold data sets: " << result.detail << "\n";
+        return std::nullopt;
+    }
+    return std::move(result.table);
+}
+
+} // namespace cli

@@ -6,9 +6,16 @@
 #include "meter_logger/identification.h"
 #include "serial/serial_port.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+
+// Off by default; a user with a misbehaving meter switches them on with
+// QT_LOGGING_RULES="meter.rtd.*=true" and sends the trace.
+Q_LOGGING_CATEGORY(lcRtdFrames, "meter.rtd.frames", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcRtdBytes, "meter.rtd.bytes", QtWarningMsg)
 
 namespace dk590 {
 
@@ -32,6 +39,20 @@ QByteArray toBytes(const auto& frame)
 std::string_view toView(const QByteArray& bytes)
 {
     return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QByteArray readPort(serial::SerialPort& port, qint64 n)
+{
+    const QByteArray bytes = port.read(n);
+    if (!bytes.isEmpty())
+        qCDebug(lcRtdBytes) << "rx" << bytes.toHex(' ');
+    return bytes;
+}
+
+void writePort(serial::SerialPort& port, const QByteArray& bytes)
+{
+    qCDebug(lcRtdBytes) << "tx" << bytes.toHex(' ');
+    port.write(bytes);
 }
 
 double timeOfDay(double oleDate)
@@ -206,12 +227,12 @@ void LinkController::PortSearch()
             --position;
             continue;
         }
-        m_port.write(toBytes(logger::MakeLongIdRequest()));
+        writePort(m_port, toBytes(logger::MakeLongIdRequest()));
         m_delay.wait(kSearchReplyDelayMs);
         if (m_stopping)
             break;
         const qint64 waiting = std::min<qint64>(m_port.bytesWaiting(), proto::kSearchReadLimit);
-        const QByteArray reply = waiting > 0 ? m_port.read(waiting) : QByteArray();
+        const QByteArray reply = waiting > 0 ? readPort(m_port, waiting) : QByteArray();
         const auto* data = reinterpret_cast<const std::uint8_t*>(reply.constData());
         if (logger::SearchReplyAccepted({data, static_cast<std::size_t>(reply.size())})) {
             setRunStop(true, false);
@@ -278,7 +299,7 @@ void LinkController::ThTimer1Timer()
         m_assembler.clearFrameSeen();
     } else {
         if (m_port.isOpen() && m_port.bytesWaiting() >= static_cast<qint64>(proto::kIdReplySize)) {
-            const QByteArray reply = m_port.read(proto::kIdReplySize);
+            const QByteArray reply = readPort(m_port, proto::kIdReplySize);
             if (reply.size() == static_cast<qsizetype>(proto::kIdReplySize)) {
                 const auto result = logger::EvaluateIdentification(toView(reply), m_meterModel,
                                                                    m_configuredModel);
@@ -359,7 +380,7 @@ void LinkController::Comm2RxChar()
         m_receiveAgain = false;
         const qint64 waiting = std::min<qint64>(m_port.bytesWaiting(), proto::kReceiveChunk);
         if (waiting > 0) {
-            const QByteArray bytes = m_port.read(waiting);
+            const QByteArray bytes = readPort(m_port, waiting);
             m_assembler.append({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                 static_cast<std::size_t>(bytes.size())});
         }
@@ -367,6 +388,7 @@ void LinkController::Comm2RxChar()
             if (m_connected) {
                 const logger::MeterFrame frame = m_assembler.takeFrame();
                 PanelForwarder forwarder(m_view ? m_view->panel() : nullptr, m_meterModel);
+                qCDebug(lcRtdFrames) << "frame" << toBytes(frame).toHex(' ');
                 logger::DecodeFrame(frame, m_reading, &forwarder);
                 SendCommand(CommandCode::Acknowledge);
                 emit frameDecoded();
@@ -410,7 +432,7 @@ bool LinkController::inBandIdentification()
 
     QByteArray reply;
     if (m_port.bytesWaiting() >= static_cast<qint64>(proto::kIdReplySize))
-        reply = m_port.read(proto::kIdReplySize);
+        reply = readPort(m_port, proto::kIdReplySize);
     if (reply.size() != static_cast<qsizetype>(proto::kIdReplySize))
         reply.clear();
     if (logger::InBandReplyAccepted(toView(reply))) {
@@ -436,7 +458,7 @@ bool LinkController::inBandIdentification()
 
 void LinkController::SendCommand(CommandCode code)
 {
-    m_port.write(toBytes(logger::MakeCommandFrame(code)));
+    writePort(m_port, toBytes(logger::MakeCommandFrame(code)));
 }
 
 // ------------------------------------------------------------ panel keys ---

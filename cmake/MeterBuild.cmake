@@ -36,6 +36,11 @@ function(meter_add_library name)
     endif()
 endfunction()
 
+# Tests keep Qt's runtime files inside the build folder (Qt wants it private).
+set(METER_TEST_RUNTIME_DIR "${PROJECT_BINARY_DIR}/test-runtime")
+file(MAKE_DIRECTORY "${METER_TEST_RUNTIME_DIR}")
+file(CHMOD "${METER_TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 # meter_add_test(name LABEL label SOURCES ... [LIBS ...] [QT_APP] [E2E])
 # QT_APP: the test runs with a QApplication on the offscreen platform.
 function(meter_add_test name)
@@ -48,14 +53,16 @@ function(meter_add_test name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
+    # One label only: gtest_discover_tests would split a list.  End-to-end tests
+    # carry "e2e" in it, so `ctest -LE e2e` leaves them out.
     set(labels ${ARG_LABEL})
-    if(ARG_E2E)
-        list(APPEND labels e2e)
+    if(ARG_E2E AND NOT labels MATCHES "e2e")
+        set(labels "${ARG_LABEL}-e2e")
     endif()
     # The environment goes through env(1): gtest_discover_tests splits list-valued
     # properties, so ENVIRONMENT could carry only one variable.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-        "/usr/bin/env;QT_QPA_PLATFORM=offscreen;METER_BUILD_DIR=${PROJECT_BINARY_DIR};METER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        "/usr/bin/env;QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${METER_TEST_RUNTIME_DIR};METER_BUILD_DIR=${PROJECT_BINARY_DIR};METER_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS "${labels}")

@@ -1,0 +1,664 @@
+#include "dk590/frm_main.h"
+
+#include "dk590/frm_about.h"
+#include "dk590/frm_graph.h"
+#include "dk590/frm_list.h"
+#include "dk590/link_controller.h"
+#include "dk590/sampling.h"
+#include "dk590/settings_store.h"
+#include "ui_common/chart.h"
+#include "ui_common/dialog_common.h"
+#include "ui_common/setup_scale_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace dk590 {
+
+namespace {
+
+constexpr int kStatusPanelWidth = 50;
+constexpr int kPanelTimerMs = 500;
+
+QToolButton* toolButton(QToolBar* bar, const QString& text, const QString& hint, const char* name)
+{
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    bar->addWidget(button);
+    return button;
+}
+
+QComboBox* rateBox(QToolBar* bar, const char* name)
+{
+    auto* box = new QComboBox(bar);
+    box->setObjectName(QString::fromLatin1(name));
+    for (int i = 0; i < kRateBoxItems; ++i)
+        box->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    bar->addWidget(box);
+    return box;
+}
+
+// A scale box read as a floating-point number, as the user's locale writes it.
+std::optional<double> parseScale(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    QLocale system = QLocale::system();
+    system.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double value = system.toDouble(trimmed, &ok);
+    if (!ok) {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        value = c.toDouble(trimmed, &ok);
+    }
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString conversionError(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+}
+
+// The settings keep whole numbers; a limit beyond them cannot be stored.
+bool fitsSetting(double value)
+{
+    const double t = std::trunc(value);
+    return t >= std::numeric_limits<int>::min() && t <= std::numeric_limits<int>::max();
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
+    : QMainWindow(parent)
+    , m_settings(setup.settings)
+    , m_sampling(setup.sampling)
+    , m_link(setup.link)
+    , m_dataDir(setup.dataDir)
+    , m_ports(setup.ports)
+    , m_logStatus(setup.logStatus)
+    , m_autoRun(setup.autoRun)
+    , m_glyphs(qApp->devicePixelRatio())
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Main Menu"));
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("ClientArea"));
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCentralWidget(m_mdi);
+
+    buildToolBar();
+    buildMenus();
+    buildStatusBar();
+
+    FlashTimer.setInterval(kPanelTimerMs);
+    MaxMinTimer.setInterval(kPanelTimerMs);
+    connect(&FlashTimer, &QTimer::timeout, this, &TfrmMain::FlashTimerTimer);
+    connect(&MaxMinTimer, &QTimer::timeout, this, &TfrmMain::MaxMinTimerTimer);
+
+    // FormCreate: the settings were read when the store was made.
+    const RateBoxes boxes = m_sampling.initialBoxes();
+    cmbMinute->setCurrentIndex(boxes.minuteIndex);
+    cmbSecond->setCurrentIndex(boxes.secondIndex);
+
+    m_sampling.setView(this);
+    m_link.setView(this);
+    m_link.setPorts(m_ports);
+}
+
+TfrmMain::~TfrmMain()
+{
+    // Children still to go must not reach the menu actions that went first.
+    for (QObject* child : {static_cast<QObject*>(m_panel.data()), static_cast<QObject*>(m_graph.data()),
+                           static_cast<QObject*>(m_list.data())})
+        if (child)
+            disconnect(child, nullptr, this, nullptr);
+    m_link.setView(nullptr);
+    m_sampling.setView(nullptr);
+    while (m_busy > 0) {
+        QApplication::restoreOverrideCursor();
+        --m_busy;
+    }
+}
+
+void TfrmMain::buildToolBar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1 = bar;
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+
+    btnRun = toolButton(bar, QStringLiteral("Run"), QStringLiteral("Start Graphing Real Time Data"), "btnRun");
+    btnPause = toolButton(bar, QStringLiteral("Stop"), QStringLiteral("Stop Graphing Real Time Data"), "btnPause");
+    btnClear = toolButton(bar, QStringLiteral("Clear"), QStringLiteral("clear and reset graph"), "btnClear");
+    btnRun->setEnabled(false);
+    btnPause->setEnabled(false);
+    connect(btnRun, &QToolButton::clicked, this, &TfrmMain::btnRunClick);
+    connect(btnPause, &QToolButton::clicked, this, &TfrmMain::btnPauseClick);
+    connect(btnClear, &QToolButton::clicked, this, &TfrmMain::btnClearClick);
+
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QStringLiteral(" Sampling Rate "), bar));
+    cmbMinute = rateBox(bar, "cmbMinute");
+    bar->addWidget(new QLabel(QStringLiteral(" MM "), bar));
+    cmbSecond = rateBox(bar, "cmbSecond");
+    bar->addWidget(new QLabel(QStringLiteral(" SS "), bar));
+    // activated: the user's choice only, not the boxes set from the rate.
+    connect(cmbMinute, &QComboBox::activated, this, &TfrmMain::cmbMinuteChange);
+    connect(cmbSecond, &QComboBox::activated, this, &TfrmMain::cmbMinuteChange);
+
+    bar->addSeparator();
+    UndoZoom = toolButton(bar, QStringLiteral("Undo Zoom"), QStringLiteral("Clear Graph"), "UndoZoom");
+    UndoZoom->setEnabled(false);
+    connect(UndoZoom, &QToolButton::clicked, this, &TfrmMain::UndoZoomClick);
+
+    bar->addSeparator();
+    ComboBoxDeviceName = new QComboBox(bar);
+    ComboBoxDeviceName->setObjectName(QStringLiteral("ComboBoxDeviceName"));
+    ComboBoxDeviceName->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bar->addWidget(ComboBoxDeviceName);
+    connect(ComboBoxDeviceName, &QComboBox::activated, this, &TfrmMain::ComboBoxDeviceNameChange);
+}
+
+void TfrmMain::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    Exit1 = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+
+    QMenu* realTime = bar->addMenu(QStringLiteral("&Real Time"));
+    Run1 = realTime->addAction(QStringLiteral("Run"), this, &TfrmMain::btnRunClick);
+    Stop1 = realTime->addAction(QStringLiteral("Stop"), this, &TfrmMain::btnPauseClick);
+    Run1->setEnabled(false);
+    Stop1->setEnabled(false);
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    ControlPanel1 = view->addAction(QStringLiteral("&Control Panel"), this, &TfrmMain::ControlPanel1Click);
+    RealTimeGraph1 = view->addAction(QStringLiteral("Real Time &Graph"), this, &TfrmMain::RealTimeGraph1Click);
+    RealTimeList1 = view->addAction(QStringLiteral("Real Time List"), this, &TfrmMain::RealTimeList1Click);
+    // The check marks say whether the window exists; the handlers set them
+    // after the action's own toggle.
+    ControlPanel1->setCheckable(true);
+    RealTimeGraph1->setCheckable(true);
+
+    QMenu* option = bar->addMenu(QStringLiteral("&Option"));
+    Range1 = option->addAction(QStringLiteral("Range"), this, &TfrmMain::Range1Click);
+    GraphCustomization1 =
+        option->addAction(QStringLiteral("Graph Customization"), this, &TfrmMain::GraphCustomization1Click);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    Contents1 = help->addAction(QStringLiteral("&Contents"), this, &TfrmMain::Contents1Click);
+    help->addSeparator();
+    About1 = help->addAction(QStringLiteral("&About"), this, &TfrmMain::About1Click);
+}
+
+void TfrmMain::buildStatusBar()
+{
+    StatusBar1Panel0 = new QLabel(this);
+    StatusBar1Panel1 = new QLabel(this);
+    for (QLabel* l : {StatusBar1Panel0, StatusBar1Panel1}) {
+        l->setMinimumWidth(kStatusPanelWidth);
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        statusBar()->addWidget(l);
+    }
+}
+
+void TfrmMain::setSplash(TfrmAbout* splash)
+{
+    m_splash = splash;
+}
+
+// --- MainView ----------------------------------------------------------------------
+
+void TfrmMain::setStatusText(int panel, const QString& text)
+{
+    QLabel* label = panel == 0 ? StatusBar1Panel0 : StatusBar1Panel1;
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    logLine(QStringLiteral("status %1 %2").arg(panel).arg(text));
+}
+
+void TfrmMain::setRunStopEnabled(bool runEnabled, bool stopEnabled)
+{
+    btnRun->setEnabled(runEnabled);
+    Run1->setEnabled(runEnabled);
+    btnPause->setEnabled(stopEnabled);
+    Stop1->setEnabled(stopEnabled);
+}
+
+void TfrmMain::setPortEntries(const QStringList& names)
+{
+    const QSignalBlocker blocker(ComboBoxDeviceName);
+    ComboBoxDeviceName->clear();
+    ComboBoxDeviceName->addItems(names);
+}
+
+void TfrmMain::selectPort(int index)
+{
+    const QSignalBlocker blocker(ComboBoxDeviceName);
+    ComboBoxDeviceName->setCurrentIndex(index < ComboBoxDeviceName->count() ? index : -1);
+}
+
+void TfrmMain::removePort(int index)
+{
+    const QSignalBlocker blocker(ComboBoxDeviceName);
+    if (index >= 0 && index < ComboBoxDeviceName->count())
+        ComboBoxDeviceName->removeItem(index);
+}
+
+void TfrmMain::setSplashText(const QString& text)
+{
+    if (!m_splash)
+        return;
+    m_splash->Label4->setText(text);
+    m_splash->repaint();
+}
+
+void TfrmMain::closeSplash()
+{
+    if (!m_splash)
+        return;
+    m_splash->close();
+    m_splash->deleteLater();
+    m_splash = nullptr;
+}
+
+void TfrmMain::setBusyCursor(bool busy)
+{
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++m_busy;
+    } else if (m_busy > 0) {
+        QApplication::restoreOverrideCursor();
+        --m_busy;
+    }
+}
+
+void TfrmMain::showMessage(const QString& text)
+{
+    // Modal for the user, but the caller goes on: the link keeps running
+    // while the box is up, and no handler nests inside another.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                                this);
+    box->setObjectName(QStringLiteral("messageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->open();
+    logLine(QStringLiteral("message %1").arg(text));
+}
+
+PanelView* TfrmMain::panel()
+{
+    return m_panel.data();
+}
+
+GraphView* TfrmMain::graph()
+{
+    return m_graph.data();
+}
+
+ListView* TfrmMain::list()
+{
+    return m_list.data();
+}
+
+TfrmPanel* TfrmMain::panelWindow() const
+{
+    return m_panel;
+}
+
+TfrmGraph* TfrmMain::graphWindow() const
+{
+    return m_graph;
+}
+
+TfrmList* TfrmMain::listWindow() const
+{
+    return m_list;
+}
+
+GraphView* TfrmMain::createGraphWindow()
+{
+    auto* graph = new TfrmGraph(m_dataDir);
+    connect(graph, &TfrmGraph::zoomedIn, this, [this] { UndoZoom->setEnabled(true); });
+    connect(graph, &TfrmGraph::message, this, &TfrmMain::showMessage);
+    const QString problem = graph->prepareRealTime(m_settings.values().maxScale, m_settings.values().minScale);
+    m_graph = graph;
+    connect(graph, &QObject::destroyed, this, [this] { RealTimeGraph1->setChecked(false); });
+    RealTimeGraph1->setChecked(true);
+    QMdiSubWindow* sub = addChild(graph);
+    sub->resize(600, 300);
+    sub->show();
+    if (!problem.isEmpty())
+        showMessage(problem);
+    return graph;
+}
+
+// --- windows -----------------------------------------------------------------------
+
+QMdiSubWindow* TfrmMain::addChild(QWidget* child, Qt::WindowFlags flags)
+{
+    QMdiSubWindow* sub = m_mdi->addSubWindow(child, flags);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    return sub;
+}
+
+QWidget* TfrmMain::activeChild() const
+{
+    QMdiSubWindow* sub = m_mdi->currentSubWindow();
+    return sub ? sub->widget() : nullptr;
+}
+
+TfrmPanel* TfrmMain::createPanel()
+{
+    auto* panel = new TfrmPanel(m_glyphs);
+    connect(panel, &TfrmPanel::relClicked, &m_link, &LinkController::btnRELClick);
+    connect(panel, &TfrmPanel::holdClicked, &m_link, &LinkController::btnHOLDClick);
+    connect(panel, &TfrmPanel::ttClicked, &m_link, &LinkController::btnTTClick);
+    connect(panel, &TfrmPanel::cfClicked, &m_link, &LinkController::btnCFClick);
+    connect(panel, &TfrmPanel::maxMinPressed, &m_link, &LinkController::btnMMAMouseDown);
+    connect(panel, &TfrmPanel::maxMinReleased, &m_link, &LinkController::btnMMAMouseUp);
+    connect(panel, &TfrmPanel::timersWanted, this, &TfrmMain::setPanelTimers);
+    connect(panel, &QObject::destroyed, this, [this] { ControlPanel1->setChecked(false); });
+    m_panel = panel;
+    QMdiSubWindow* sub = addChild(panel, Qt::SubWindow | Qt::FramelessWindowHint);
+    sub->move(0, 0);
+    sub->show();
+    ControlPanel1->setChecked(true);
+    return panel;
+}
+
+TfrmList* TfrmMain::createList()
+{
+    auto* list = new TfrmList;
+    m_list = list;
+    if (m_logStatus) {
+        connect(list->model(), &QAbstractItemModel::rowsInserted, this,
+                [this, model = list->model()](const QModelIndex&, int first, int last) {
+                    for (int r = first; r <= last; ++r)
+                        logLine(QStringLiteral("row ") + model->row(r).number + QLatin1Char('\t') + model->text(r, 1)
+                                + QLatin1Char('\t') + model->text(r, 2) + QLatin1Char('\t') + model->text(r, 3)
+                                + QLatin1Char('\t') + model->text(r, 4) + QLatin1Char('\t') + model->text(r, 5));
+                });
+        connect(list->model(), &QAbstractItemModel::dataChanged, this,
+                [this, model = list->model()](const QModelIndex& from, const QModelIndex&) {
+                    const int r = from.row();
+                    if (from.column() == 0 && r == 0 && model->dataRowCount() == 1)
+                        logLine(QStringLiteral("row ") + model->text(0, 0) + QLatin1Char('\t') + model->text(0, 1)
+                                + QLatin1Char('\t') + model->text(0, 2) + QLatin1Char('\t') + model->text(0, 3)
+                                + QLatin1Char('\t') + model->text(0, 4) + QLatin1Char('\t') + model->text(0, 5));
+                });
+    }
+    QMdiSubWindow* sub = addChild(list);
+    sub->resize(500, 250);
+    sub->show();
+    return list;
+}
+
+void TfrmMain::FlashTimerTimer()
+{
+    if (m_panel)
+        m_panel->FlashTimerTick(m_link.reading());
+}
+
+void TfrmMain::MaxMinTimerTimer()
+{
+    if (m_panel)
+        m_panel->MaxMinTimerTick();
+}
+
+void TfrmMain::setPanelTimers(bool flash, bool maxMin)
+{
+    if (flash && !FlashTimer.isActive())
+        FlashTimer.start();
+    else if (!flash && FlashTimer.isActive())
+        FlashTimer.stop();
+    if (maxMin && !MaxMinTimer.isActive())
+        MaxMinTimer.start();
+    else if (!maxMin && MaxMinTimer.isActive())
+        MaxMinTimer.stop();
+}
+
+void TfrmMain::logLine(const QString& line) const
+{
+    if (!m_logStatus)
+        return;
+    const QByteArray bytes = (QStringLiteral("dk590: ") + line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// --- start and end -------------------------------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // After the show has finished: the start-up waits while events flow.
+    QTimer::singleShot(0, this, &TfrmMain::FormShow);
+}
+
+void TfrmMain::FormShow()
+{
+    if (m_closing)
+        return;
+    TfrmPanel* panel = createPanel();
+    const int panelWidth = panel->frameWindow()->width();
+
+    m_sampling.PrepareGraph();
+    if (m_closing)
+        return;
+    if (m_graph) {
+        const int graphHeight = (height() - (ToolBar1->height() + statusBar()->height() + 40)) / 2;
+        if (QWidget* sub = m_graph->parentWidget())
+            sub->setGeometry(panelWidth, 0, width() - panelWidth - 20, graphHeight);
+    }
+
+    m_link.startUp();
+    if (m_closing)
+        return;
+    if (!m_link.Connected() && m_panel)
+        m_panel->SetNoConnection(true);
+
+    TfrmList* list = createList();
+    if (m_graph) {
+        const QWidget* graphSub = m_graph->parentWidget();
+        list->parentWidget()->setGeometry(panelWidth, graphSub->height(), graphSub->width(),
+                                          graphSub->height() - 20);
+    }
+
+    if (m_autoRun) {
+        if (m_link.Connected()) {
+            btnRunClick();
+        } else {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(&m_link, &LinkController::connectedChanged, this, [this, once](bool connected) {
+                if (!connected)
+                    return;
+                disconnect(*once);
+                btnRunClick();
+            });
+        }
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (m_closing) {
+        // A second request while the first one waits for the link.
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    closeSplash();
+    m_link.shutDown();
+    FlashTimer.stop();
+    MaxMinTimer.stop();
+    m_closed = true;
+    // A panel that became a free window is not closed with the frame by itself.
+    if (m_panel && m_panel->isWindow())
+        m_panel->close();
+    event->accept();
+    emit closed();
+}
+
+// --- tool bar and menu commands --------------------------------------------------------
+
+void TfrmMain::btnRunClick()
+{
+    m_sampling.btnRunClick();
+}
+
+void TfrmMain::btnPauseClick()
+{
+    m_sampling.btnPauseClick();
+}
+
+void TfrmMain::btnClearClick()
+{
+    m_sampling.btnClearClick();
+}
+
+void TfrmMain::cmbMinuteChange()
+{
+    const RateBoxes boxes = m_sampling.cmbMinuteChange(cmbMinute->currentIndex(), cmbSecond->currentIndex());
+    const QSignalBlocker b1(cmbMinute);
+    const QSignalBlocker b2(cmbSecond);
+    cmbMinute->setCurrentIndex(boxes.minuteIndex);
+    cmbSecond->setCurrentIndex(boxes.secondIndex);
+}
+
+void TfrmMain::ComboBoxDeviceNameChange(int index)
+{
+    m_link.ComboBoxDeviceNameChange(index);
+}
+
+void TfrmMain::UndoZoomClick()
+{
+    if (auto* graph = qobject_cast<TfrmGraph*>(activeChild()))
+        graph->PESGraph1->undoZoom();
+    UndoZoom->setEnabled(false);
+}
+
+void TfrmMain::ControlPanel1Click()
+{
+    if (m_panel) {
+        m_panel->frameWindow()->showNormal();
+        ControlPanel1->setChecked(true);
+        return;
+    }
+    TfrmPanel* panel = createPanel();
+    ControlPanel1->setChecked(true);
+    m_link.panelCreated();
+    panel->SetNoConnection(!m_link.Connected());
+}
+
+void TfrmMain::RealTimeGraph1Click()
+{
+    if (m_graph) {
+        m_graph->restoreWindow();
+        RealTimeGraph1->setChecked(true);
+        return;
+    }
+    m_sampling.PrepareGraph();
+    RealTimeGraph1->setChecked(m_graph != nullptr);
+}
+
+void TfrmMain::RealTimeList1Click()
+{
+    if (m_list) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(m_list->parentWidget()))
+            sub->showNormal();
+        return;
+    }
+    createList();
+}
+
+void TfrmMain::Range1Click()
+{
+    auto* graph = qobject_cast<TfrmGraph*>(activeChild());
+    if (!graph)
+        return;
+    ui::Chart* chart = graph->PESGraph1;
+    ui::TfrmSetupScale dialog(ui::DialogVariant::Dk590, this);
+    const ui::ScaleValues values =
+        dialog.askScale(QString::number(static_cast<long long>(std::trunc(chart->manualMaxY()))),
+                        QString::number(static_cast<long long>(std::trunc(chart->manualMinY()))));
+    if (values.result != ui::DialogResult::Ok)
+        return;
+    // Upper first: a lower box that cannot be read leaves the upper limit set.
+    const std::optional<double> maximum = parseScale(values.maximum);
+    if (!maximum || !fitsSetting(*maximum)) {
+        showMessage(conversionError(values.maximum));
+        return;
+    }
+    chart->setManualMaxY(*maximum);
+    const std::optional<double> minimum = parseScale(values.minimum);
+    if (!minimum || !fitsSetting(*minimum)) {
+        chart->redraw();
+        showMessage(conversionError(values.minimum));
+        return;
+    }
+    chart->setManualMinY(*minimum);
+    m_settings.values().maxScale = static_cast<int>(std::trunc(*maximum));
+    m_settings.values().minScale = static_cast<int>(std::trunc(*minimum));
+    chart->redraw();
+}
+
+void TfrmMain::GraphCustomization1Click()
+{
+    if (!m_graph)
+        return;
+    m_graph->PESGraph1->customize();
+    if (m_graph)
+        m_graph->PESGraph1->redraw();
+}
+
+void TfrmMain::Contents1Click()
+{
+    // What the desktop does with the file (or without it) is its own business.
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("DK590Help.htm"))));
+}
+
+void TfrmMain::About1Click()
+{
+    TfrmAbout about(TfrmAbout::Mode::About, this);
+    about.exec();
+}
+
+} // namespace dk590

@@ -1,0 +1,155 @@
+#pragma once
+
+// TfrmMain: the MDI frame "Main Menu" with tool bar, menus and status bar.
+// It owns the live child windows and the panel timers, forwards the user's
+// commands to the link and sampling logic, and runs the start-up and
+// shut-down order.
+
+#include "dk590/frm_panel.h"
+#include "dk590/views.h"
+#include "serial/port_list.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+class QToolButton;
+
+namespace dk590 {
+
+class LinkController;
+class Sampling;
+class SettingsStore;
+class TfrmAbout;
+class TfrmGraph;
+class TfrmList;
+
+class TfrmMain : public QMainWindow, public MainView {
+    Q_OBJECT
+public:
+    struct Setup {
+        SettingsStore& settings;
+        Sampling& sampling;
+        LinkController& link;
+        QString dataDir;                    // stands for the program's folder
+        QList<serial::PortEntry> ports;     // the port box, in this order
+        bool logStatus = false;             // status changes and recorded rows to stderr
+        bool autoRun = false;               // Run as soon as the meter is found
+    };
+
+    explicit TfrmMain(const Setup& setup, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The splash window to talk to during start-up (may be null).
+    void setSplash(TfrmAbout* splash);
+
+    // MainView
+    void setStatusText(int panel, const QString& text) override;
+    void setRunStopEnabled(bool runEnabled, bool stopEnabled) override;
+    void setPortEntries(const QStringList& names) override;
+    void selectPort(int index) override;
+    void removePort(int index) override;
+    void setSplashText(const QString& text) override;
+    void closeSplash() override;
+    void setBusyCursor(bool busy) override;
+    void showMessage(const QString& text) override;
+    PanelView* panel() override;
+    GraphView* graph() override;
+    ListView* list() override;
+    GraphView* createGraphWindow() override;
+
+    TfrmPanel* panelWindow() const;
+    TfrmGraph* graphWindow() const;
+    TfrmList* listWindow() const;
+    QMdiArea* mdiArea() const { return m_mdi; }
+    bool started() const { return m_started; }
+
+    // --- handlers ---
+    void FormShow();
+    void FlashTimerTimer();
+    void MaxMinTimerTimer();
+    void btnRunClick();
+    void btnPauseClick();
+    void btnClearClick();
+    void cmbMinuteChange();
+    void ComboBoxDeviceNameChange(int index);
+    void UndoZoomClick();
+    void ControlPanel1Click();
+    void RealTimeGraph1Click();
+    void RealTimeList1Click();
+    void Range1Click();
+    void GraphCustomization1Click();
+    void Contents1Click();
+    void About1Click();
+
+    // --- controls ---
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btnRun = nullptr;
+    QToolButton* btnPause = nullptr;
+    QToolButton* btnClear = nullptr;
+    QComboBox* cmbMinute = nullptr;
+    QComboBox* cmbSecond = nullptr;
+    QToolButton* UndoZoom = nullptr;
+    QComboBox* ComboBoxDeviceName = nullptr;
+    QLabel* StatusBar1Panel0 = nullptr;
+    QLabel* StatusBar1Panel1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Run1 = nullptr;
+    QAction* Stop1 = nullptr;
+    QAction* ControlPanel1 = nullptr;
+    QAction* RealTimeGraph1 = nullptr;
+    QAction* RealTimeList1 = nullptr;
+    QAction* Range1 = nullptr;
+    QAction* GraphCustomization1 = nullptr;
+    QAction* Contents1 = nullptr;
+    QAction* About1 = nullptr;
+    QTimer FlashTimer;
+    QTimer MaxMinTimer;
+
+signals:
+    // The shut-down has run and the window is closing.
+    void closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildToolBar();
+    void buildMenus();
+    void buildStatusBar();
+    TfrmPanel* createPanel();
+    TfrmList* createList();
+    QMdiSubWindow* addChild(QWidget* child, Qt::WindowFlags flags = {});
+    QWidget* activeChild() const;
+    void setPanelTimers(bool flash, bool maxMin);
+    void logLine(const QString& line) const;
+
+    SettingsStore& m_settings;
+    Sampling& m_sampling;
+    LinkController& m_link;
+    QString m_dataDir;
+    QList<serial::PortEntry> m_ports;
+    bool m_logStatus = false;
+    bool m_autoRun = false;
+
+    PanelGlyphs m_glyphs;
+    QMdiArea* m_mdi = nullptr;
+    QPointer<TfrmPanel> m_panel;
+    QPointer<TfrmGraph> m_graph;
+    QPointer<TfrmList> m_list;
+    QPointer<TfrmAbout> m_splash;
+    int m_busy = 0;
+    bool m_started = false;
+    bool m_closing = false;
+    bool m_closed = false;
+};
+
+} // namespace dk590

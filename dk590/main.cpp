@@ -1,0 +1,183 @@
+// DK590: the RTD logger meter's program.  One GUI thread; the link logic, the
+// sampling and the windows are made here and wired together by TfrmMain.
+
+#include "dk590/clock.h"
+#include "dk590/demo_meter.h"
+#include "dk590/frm_about.h"
+#include "dk590/frm_main.h"
+#include "dk590/link_controller.h"
+#include "dk590/sampling.h"
+#include "dk590/settings_store.h"
+#include "files/dk590_settings.h"
+#include "serial/port_list.h"
+#include "serial/qt_serial_port.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#ifndef METER_VERSION
+#define METER_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "Usage: dk590 [options]\n"
+    "\n"
+    "  --port PATH      offer exactly this serial device in the port list; repeat\n"
+    "                   for more, in the order wanted (default: the system's ports)\n"
+    "  --data-dir DIR   folder for the settings file, template/ and temp/ (default:\n"
+    "                   the program's folder when writable, otherwise the per-user\n"
+    "                   application data folder)\n"
+    "  --demo           run a virtual 590 meter inside the program and put its port\n"
+    "                   first in the port list\n"
+    "  --run            start recording (as the Run button does) as soon as the\n"
+    "                   meter is found\n"
+    "  --log-status     print link status changes and recorded list rows on standard\n"
+    "                   error, one line each (\"dk590: status 1 On Connection\",\n"
+    "                   \"dk590: row 1<TAB>date<TAB>time<TAB>value<TAB>unit<TAB>status\")\n"
+    "  --help           show this text\n"
+    "  --version        show the program's version\n"
+    "\n"
+    "Qt's own options (for example -platform offscreen) are accepted as well.\n";
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char byte = 1;
+    // Nothing to do about a full pipe: a request is already waiting in it.
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
+}
+
+bool writableFolder(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    QTemporaryFile probe(QDir(path).filePath(QStringLiteral("probe-XXXXXX")));
+    return probe.open();
+}
+
+QString defaultDataDir()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    if (writableFolder(programDir))
+        return programDir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("DK590"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(METER_VERSION));
+
+    QCommandLineParser parser;
+    const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("PATH"));
+    const QCommandLineOption dataDirOption(QStringLiteral("data-dir"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"));
+    const QCommandLineOption logOption(QStringLiteral("log-status"));
+    const QCommandLineOption runOption(QStringLiteral("run"));
+    const QCommandLineOption helpOption(QStringLiteral("help"));
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({portOption, dataDirOption, demoOption, runOption, logOption, helpOption, versionOption});
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "dk590: %s\n%s", qPrintable(parser.errorText()), kUsage);
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "dk590: unexpected argument %s\n%s", qPrintable(parser.positionalArguments().first()),
+                     kUsage);
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("dk590 %s\n", METER_VERSION);
+        return 0;
+    }
+
+    QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : defaultDataDir();
+    if (!QDir().mkpath(dataDir)) {
+        std::fprintf(stderr, "dk590: cannot create the data folder %s\n", qPrintable(dataDir));
+        return 1;
+    }
+    dataDir = QDir(dataDir).absolutePath();
+
+    std::unique_ptr<dk590::DemoMeter> demo;
+    QList<serial::PortEntry> ports = serial::portList(parser.values(portOption));
+    if (parser.isSet(demoOption)) {
+        demo = std::make_unique<dk590::DemoMeter>();
+        QString error;
+        if (!demo->start(&error)) {
+            std::fprintf(stderr, "dk590: %s\n", qPrintable(error));
+            return 1;
+        }
+        ports = serial::portsFromPaths({demo->devicePath()}) + ports;
+    }
+
+    // SIGTERM and SIGINT close the program as its close button does.
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("dk590: pipe");
+        return 1;
+    }
+    struct sigaction action{};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    // The splash first, painted before anything else is made.
+    auto* splash = new dk590::TfrmAbout(dk590::TfrmAbout::Mode::Splash);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    QCoreApplication::processEvents();
+
+    serial::QtSerialPort port;
+    dk590::SystemClock clock;
+    dk590::PumpingWait delay;
+    const QString programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    dk590::SettingsStore settings(files::dk590IniPath(dataDir, programName));
+    if (!settings.loadError().isEmpty())
+        std::fprintf(stderr, "dk590: %s\n", qPrintable(settings.loadError()));
+    dk590::Sampling sampling(settings.values().samplingRate, clock, QLocale::system());
+    dk590::LinkController link(port, clock, delay, settings, sampling);
+
+    dk590::TfrmMain frmMain({settings, sampling, link, dataDir, ports, parser.isSet(logOption),
+                             parser.isSet(runOption)});
+    frmMain.setSplash(splash);
+
+    QSocketNotifier terminate(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&terminate, &QSocketNotifier::activated, &frmMain, [&frmMain] {
+        char buffer[16];
+        while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        frmMain.close();
+    });
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(&frmMain, &dk590::TfrmMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    frmMain.showMaximized();
+    const int result = app.exec();
+    // The meter thread ends before the port it serves goes away.
+    demo.reset();
+    return result;
+}

@@ -12,7 +12,7 @@ TfrmAbout::TfrmAbout(Mode mode, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(QStringLiteral("VOV EZUVOZUDI"));
     if (mode == Mode::Splash)
         setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
 
@@ -26,8 +26,9 @@ TfrmAbout::TfrmAbout(Mode mode, QWidget* parent)
     auto* product = new QLabel(QStringLiteral("DK590"), this);
     product->setAlignment(Qt::AlignCenter);
 
-    lblVersion = new QLabel(QStringLiteral("Version: ") + QCoreApplication::applicationVersion(), this);
-    lblVersion->setAlignment(Qt::AlignCenter);
+    lblVersion = new QLabel(QStringLiteral("Version:"), this);
+    lblFileVersion = new QLabel(QCoreApplication::applicationVersion(), this);
+    lblFileVersion->setObjectName(QStringLiteral("lblFileVersion"));
 
     Label4 = new QLabel(this);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -45,7 +46,12 @@ TfrmAbout::TfrmAbout(Mode mode, QWidget* parent)
     layout->addWidget(lblTitle);
     layout->addWidget(product);
     layout->addSpacing(8);
-    layout->addWidget(lblVersion);
+    auto* version = new QHBoxLayout;
+    version->addStretch();
+    version->addWidget(lblVersion);
+    version->addWidget(lblFileVersion);
+    version->addStretch();
+    layout->addLayout(version);
     layout->addWidget(Label4);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

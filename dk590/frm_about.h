@@ -17,9 +17,10 @@ public:
 
     explicit TfrmAbout(Mode mode, QWidget* parent = nullptr);
 
-    QLabel* lblTitle = nullptr;     // "VOV EZUVOZUDI"
-    QLabel* lblVersion = nullptr;   // "Version:" and the program's version
-    QLabel* Label4 = nullptr;       // progress text of the splash
+    QLabel* lblTitle = nullptr;         // "VOV EZUVOZUDI"
+    QLabel* lblVersion = nullptr;       // "Version:"
+    QLabel* lblFileVersion = nullptr;   // the program's version beside it
+    QLabel* Label4 = nullptr;           // progress text of the splash
     QPushButton* btnOK = nullptr;
 };
 

@@ -40,6 +40,7 @@ namespace {
 
 constexpr int kStatusPanelWidth = 50;
 constexpr int kPanelTimerMs = 500;
+constexpr int kToolLabelMargin = 4;
 
 QToolButton* toolButton(QToolBar* bar, const QString& text, const QString& hint, const char* name)
 {
@@ -50,6 +51,16 @@ QToolButton* toolButton(QToolBar* bar, const QString& text, const QString& hint,
     button->setAutoRaise(true);
     bar->addWidget(button);
     return button;
+}
+
+// The room around a label comes from its margin, not from blanks in its text.
+QLabel* toolLabel(QToolBar* bar, const QString& text, const char* name)
+{
+    auto* label = new QLabel(text, bar);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setContentsMargins(kToolLabelMargin, 0, kToolLabelMargin, 0);
+    bar->addWidget(label);
+    return label;
 }
 
 QComboBox* rateBox(QToolBar* bar, const char* name)
@@ -165,11 +176,11 @@ void TfrmMain::buildToolBar()
     connect(btnClear, &QToolButton::clicked, this, &TfrmMain::btnClearClick);
 
     bar->addSeparator();
-    bar->addWidget(new QLabel(QStringLiteral(" Sampling Rate "), bar));
+    toolLabel(bar, QStringLiteral("Sampling Rate"), "lblSamplingRate");
+    toolLabel(bar, QStringLiteral("MM"), "lblMinute");
     cmbMinute = rateBox(bar, "cmbMinute");
-    bar->addWidget(new QLabel(QStringLiteral(" MM "), bar));
     cmbSecond = rateBox(bar, "cmbSecond");
-    bar->addWidget(new QLabel(QStringLiteral(" SS "), bar));
+    toolLabel(bar, QStringLiteral("SS"), "lblSecond");
     // activated: the user's choice only, not the boxes set from the rate.
     connect(cmbMinute, &QComboBox::activated, this, &TfrmMain::cmbMinuteChange);
     connect(cmbSecond, &QComboBox::activated, this, &TfrmMain::cmbMinuteChange);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,6 +15,9 @@
 namespace dk590 {
 
 namespace {
+
+constexpr int kNoLinkPixelSize = 17;
+constexpr int kNoLinkMinPixelSize = 8;
 
 const ui::LcdGlyphs& pick(const PanelGlyphs& g, logger::GlyphSet set)
 {
@@ -110,14 +114,23 @@ TfrmPanel::TfrmPanel(const PanelGlyphs& glyphs, QWidget* parent)
     for (int i = 0; i < 5; ++i)
         MainD[i] = makePictureLabel(this, face::kMainDigits[i], mainNames[i]);
     static const char* const subNames[4] = {"SubD1", "SubD2", "SubD3", "SubD4"};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         SubD[i] = makePictureLabel(this, face::kSubDigits[i], subNames[i]);
+        // Both secondary sets are smaller than their positions (the 589's by
+        // far): centred, the digits stand level with the fixed colon.
+        SubD[i]->setAlignment(Qt::AlignCenter);
+    }
 
     lblnolink = new QLabel(QStringLiteral("No Connection"), this);
     lblnolink->setObjectName(QStringLiteral("lblnolink"));
     lblnolink->setGeometry(face::kNoLink);
     QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(17);
+    font.setPixelSize(kNoLinkPixelSize);
+    // Where that face is missing its substitute runs wider; the text must
+    // still fit the label whole.
+    while (font.pixelSize() > kNoLinkMinPixelSize
+           && QFontMetrics(font).horizontalAdvance(lblnolink->text()) > face::kNoLink.width())
+        font.setPixelSize(font.pixelSize() - 1);
     lblnolink->setFont(font);
     QPalette palette = lblnolink->palette();
     palette.setColor(QPalette::WindowText, Qt::red);

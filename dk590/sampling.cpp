@@ -28,7 +28,10 @@ double spanForRate(int rate)
 
 RateBoxes RateBoxesFor(int rate)
 {
-    return {rate / kSecondsPerMinute, rate % kSecondsPerMinute};
+    // The boxes end at "60": 3660 s (60:60, the longest the boxes can choose)
+    // must come back as 60 and 60, not as a 61st minute no box holds.
+    const int minutes = std::min(rate / kSecondsPerMinute, kRateBoxItems - 1);
+    return {minutes, rate - minutes * kSecondsPerMinute};
 }
 
 SampleRow MakeSampleRow(int number, double now, const logger::MeterReading& reading,

@@ -23,7 +23,8 @@ struct RateBoxes {
     bool operator==(const RateBoxes&) const = default;
 };
 
-// The boxes that show a rate (minute = rate div 60, second = rate mod 60).
+// The boxes that show a rate (minute = rate div 60, second = rate mod 60;
+// the longest rate, 3660, shows as 60 and 60).
 RateBoxes RateBoxesFor(int rate);
 
 // The six texts of a list row.  Value: logger::ShownValueText with the

@@ -54,7 +54,17 @@ TEST_F(SamplingTest, RateBoxes)
     EXPECT_EQ(sampling->cmbMinuteChange(-3, 99), (RateBoxes{0, 60}));
     EXPECT_EQ(sampling->Rate(), 60);
 
-    EXPECT_EQ(RateBoxesFor(75), (RateBoxes{1, 15}));
+    // What the boxes show at start for a stored rate.
+    const std::pair<int, RateBoxes> shown[] = {
+        {1, {0, 1}}, {75, {1, 15}}, {3599, {59, 59}}, {3600, {60, 0}}, {3659, {60, 59}}, {3660, {60, 60}},
+    };
+    for (const auto& [rate, boxes] : shown) {
+        SCOPED_TRACE(rate);
+        EXPECT_EQ(RateBoxesFor(rate), boxes);
+    }
+    // The longest rate the boxes can choose survives a restart.
+    make(3660);
+    EXPECT_EQ(sampling->initialBoxes(), (RateBoxes{60, 60}));
     make(0);   // an old file's 0
     EXPECT_EQ(sampling->Rate(), 2);
     EXPECT_EQ(sampling->initialBoxes(), (RateBoxes{0, 2}));

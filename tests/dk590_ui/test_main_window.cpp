@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -105,6 +107,40 @@ TEST_F(MainWindowTest, StartUpPlacesTheWindowsAndShowsTheLink)
     EXPECT_EQ(main->ComboBoxDeviceName->currentText(), "ttyS9");
     // The template was made by the first chart.
     EXPECT_TRUE(QFile::exists(ui::chartTemplatePath(dir.path())));
+}
+
+// The tool bar left to right and the menus as far as their commands exist:
+// nothing of File Open/Save/Print or the data logger yet.
+TEST_F(MainWindowTest, ToolBarAndMenusCarryTheirExactTexts)
+{
+    start();
+    QStringList bar;
+    for (QAction* action : main->ToolBar1->actions()) {
+        if (action->isSeparator())
+            continue;
+        QWidget* w = main->ToolBar1->widgetForAction(action);
+        if (auto* button = qobject_cast<QToolButton*>(w))
+            bar << button->objectName() + "|" + button->text() + "|" + button->toolTip();
+        else if (auto* label = qobject_cast<QLabel*>(w))
+            bar << "label|" + label->text();
+        else if (w)
+            bar << w->objectName();
+    }
+    EXPECT_EQ(bar.join("; ").toStdString(),
+              "btnRun|Run|Start Graphing Real Time Data; btnPause|Stop|Stop Graphing Real Time Data; "
+              "btnClear|Clear|clear and reset graph; label|Sampling Rate; label|MM; cmbMinute; cmbSecond; "
+              "label|SS; UndoZoom|Undo Zoom|Clear Graph; ComboBoxDeviceName");
+
+    QStringList menus;
+    for (QAction* top : main->menuBar()->actions()) {
+        QStringList items;
+        for (QAction* item : top->menu()->actions())
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        menus << top->text() + ": " + items.join(", ");
+    }
+    EXPECT_EQ(menus.join("; ").toStdString(),
+              "&File: E&xit; &Real Time: Run, Stop; &View: &Control Panel, Real Time &Graph, Real Time List; "
+              "&Option: Range, Graph Customization; &Help: &Contents, -, &About");
 }
 
 TEST_F(MainWindowTest, NoMeterLeavesRunDisabledAndSaysSo)
@@ -322,7 +358,8 @@ TEST_F(MainWindowTest, AboutAndSplashDifferOnlyInOkAndProgress)
     QCoreApplication::setApplicationVersion("1.2.3");
     dk590::TfrmAbout about(dk590::TfrmAbout::Mode::About);
     EXPECT_EQ(about.lblTitle->text(), "VOV EZUVOZUDI");
-    EXPECT_EQ(about.lblVersion->text(), "Version: 1.2.3");
+    EXPECT_EQ(about.lblVersion->text(), "Version:");
+    EXPECT_EQ(about.lblFileVersion->text(), "1.2.3");
     EXPECT_FALSE(about.btnOK->isHidden());
     dk590::TfrmAbout splash(dk590::TfrmAbout::Mode::Splash);
     EXPECT_TRUE(splash.btnOK->isHidden());

@@ -3,9 +3,12 @@
 #include "ui_fixture.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
+
+#include <utility>
 
 using namespace dk590_ui_test;
 
@@ -108,6 +111,48 @@ TEST_F(PanelTest, TheFaceShowsTheDigitWhereItBelongs)
     const int blank = inkIn(first);
     port.inject(frame("00", "014c08"));   // 850.00: first digit 8
     EXPECT_GT(inkIn(first), blank + 100);
+}
+
+// What a user must be able to read on the face: the whole "No Connection", and
+// the time digits of either model level with the fixed colon between them.
+TEST_F(PanelTest, FaceTextsFitAndTheTimeStandsLevelWithTheColon)
+{
+    dk590::TfrmPanel face(glyphs);
+    face.setAttribute(Qt::WA_DeleteOnClose, false);
+    face.show();
+    const QLabel* label = face.lblnolink;
+    EXPECT_EQ(label->text(), "No Connection");
+    EXPECT_LE(label->font().pixelSize(), 17);
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+
+    // First and last row of a rect that holds dark ink.
+    auto inkRows = [&face](const QRect& r) {
+        const QImage picture = face.grab(r).toImage();
+        int top = -1, bottom = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < 80) {
+                    if (top < 0)
+                        top = r.top() + y;
+                    bottom = r.top() + y;
+                }
+        return std::pair{top, bottom};
+    };
+    const QRect colon(113, 170, 5, 25);
+    for (const auto set : {logger::GlyphSet::Secondary590, logger::GlyphSet::Secondary589}) {
+        SCOPED_TRACE(static_cast<int>(set));
+        logger::PanelDisplay display;
+        display.secondarySet = set;
+        display.secondaryDigits = {8, 8, 8, 8};
+        face.render(display);
+        const auto [colonTop, colonBottom] = inkRows(colon);
+        ASSERT_GE(colonTop, 0);
+        for (const QLabel* digit : face.SubD) {
+            const auto [digitTop, digitBottom] = inkRows(digit->geometry());
+            EXPECT_LE(digitTop, colonTop);
+            EXPECT_GE(digitBottom, colonBottom);
+        }
+    }
 }
 
 // ---- marks, Hold, blinking ---------------------------------------------------------------

@@ -78,8 +78,11 @@ QStringList qtNameFilters(const QString& filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QStringList patterns = parts.at(i + 1).trimmed().split(u';', Qt::SkipEmptyParts);
         QStringList cleaned;
-        for (const QString& pattern : patterns)
-            cleaned.append(pattern.trimmed());
+        for (const QString& pattern : patterns) {
+            // "*.*" means every file on Windows; here it would hide names without a dot.
+            const QString p = pattern.trimmed();
+            cleaned.append(p == QStringLiteral("*.*") ? QStringLiteral("*") : p);
+        }
         result.append(parts.at(i).trimmed() + QStringLiteral(" (") + cleaned.join(u' ') + u')');
     }
     return result;

@@ -18,7 +18,8 @@
 //   u8 ×9             plotting method, mark points, grid X, grid Y, legend,
 //                     annotations shown, cursor prompt, customization, zoom mode
 //   colour            Y axis colour
-//   u32 u32           subset count (≤ 64), slots per subset
+//   u32 u32           subset count (≤ 64), slots per subset (≤ 4 Mi, and
+//                     ≤ 4 Mi slots over all subsets)
 //   per subset:       str label, colour, u8 line type,
 //                     filled bitmap: ceil(slots / 8) bytes, slot i = bit i % 8
 //                     of byte i / 8; then f64 x, f32 y of each filled slot in order
@@ -202,6 +203,8 @@ QColor defaultSubsetColor(int index)
 void ChartModel::setSubsetCount(int n)
 {
     n = std::clamp(n, 0, kMaxSubsets);
+    if (n > 0 && pointCount > kMaxSlots / n)
+        setPointCount(kMaxSlots / n);
     const int old = static_cast<int>(subsets.size());
     subsets.resize(static_cast<size_t>(n));
     for (int i = old; i < n; ++i) {
@@ -216,6 +219,8 @@ void ChartModel::setSubsetCount(int n)
 void ChartModel::setPointCount(int n)
 {
     n = std::clamp(n, 0, kMaxPoints);
+    if (!subsets.empty())
+        n = std::min(n, kMaxSlots / static_cast<int>(subsets.size()));
     pointCount = n;
     for (ChartSubset& s : subsets) {
         s.x.resize(static_cast<size_t>(n), 0.0);
@@ -331,6 +336,11 @@ bool decodeChartState(const QByteArray& bytes, ChartModel& out, QString* error)
         return failWith(QStringLiteral("chart state holds %1 points per subset, more than %2")
                             .arg(pointCount)
                             .arg(ChartModel::kMaxPoints));
+    if (std::uint64_t{subsetCount} * pointCount > static_cast<std::uint64_t>(ChartModel::kMaxSlots))
+        return failWith(QStringLiteral("chart state holds %1 subsets of %2 points, more than %3 points in all")
+                            .arg(subsetCount)
+                            .arg(pointCount)
+                            .arg(ChartModel::kMaxSlots));
     const qsizetype bitmapBytes = (static_cast<qsizetype>(pointCount) + 7) / 8;
     // Each subset needs at least its label length, colour, line type and bitmap.
     const qsizetype minPerSubset = 4 + 4 + 1 + bitmapBytes;

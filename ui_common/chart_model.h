@@ -78,6 +78,9 @@ struct ChartSettings {
 struct ChartModel {
     static constexpr int kMaxSubsets = 64;
     static constexpr int kMaxPoints = 1 << 22;       // slots per subset
+    // Slots of all subsets together: a slot costs 13 bytes in memory but only
+    // one bit in state bytes, so a state block must not ask for more.
+    static constexpr int kMaxSlots = kMaxPoints;
     static constexpr int kMaxAnnotations = 1024;
 
     ChartSettings settings;
@@ -85,7 +88,8 @@ struct ChartModel {
     int pointCount = 0;
     std::vector<VertLineAnnotation> annotations;
 
-    // Counts are clamped to the limits above.
+    // Counts are clamped to the limits above; the point count also to
+    // kMaxSlots divided by the subset count.
     void setSubsetCount(int n);
     void setPointCount(int n);
 };

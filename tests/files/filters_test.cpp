@@ -42,8 +42,8 @@ TEST(Filters, QtNameFiltersDropTheBlankRuns)
 {
     EXPECT_EQ(qtNameFilters(dk590TableOpenFilter(true)),
               (QStringList{"TXT file(*.txt,data seperated by tab) (*.TXT *.txt)",
-                           "EXCEL file format(*.CSV,seperated by comma) (*.CSV *.csv)", "All files (*.*) (*.*)"}));
+                           "EXCEL file format(*.CSV,seperated by comma) (*.CSV *.csv)", "All files (*.*) (*)"}));
     EXPECT_EQ(qtNameFilters(dk590TableSaveFilter(false)),
-              (QStringList{"TXT file(*.txt,data seperated by tab) (*.txt *.TXT)", "All files (*.*) (*.*)"}));
+              (QStringList{"TXT file(*.txt,data seperated by tab) (*.txt *.TXT)", "All files (*.*) (*)"}));
     EXPECT_EQ(qtNameFilters(collectionFilter()), QStringList{"Data Sets Collection (*.REC) (*.REC)"});
 }

@@ -197,6 +197,29 @@ TEST_F(BadState, LyingCounts)
     expectRejected(patched(kAnnotationCountAt, "FFFFFFFF"), "annotation count");
     expectRejected(patched(kAnnotationCountAt, "02000000"), "two annotations, one stored");
     expectRejected(patched(6, "FFFFFF7F"), "title longer than the block");
+
+    // Three subsets of 4 Mi empty slots: 1.5 MiB of bitmaps that would ask
+    // for about 160 MiB of slots.
+    QByteArray many = handWritten().left(kSubsetCountAt);
+    many += QByteArray::fromHex("03000000" "00004000");
+    for (int i = 0; i < 3; ++i) {
+        many += QByteArray::fromHex("00000000" "000000FF" "00");
+        many += QByteArray(ui::ChartModel::kMaxPoints / 8, '\0');
+    }
+    many += QByteArray::fromHex("00000000");
+    expectRejected(many, "more slots in all than a chart may hold");
+}
+
+TEST(ChartState, SlotsOfAllSubsetsAreCappedSoEveryStateReadsBack)
+{
+    ui::Chart chart;
+    chart.setSubsetCount(2);
+    chart.setPointCount(ui::ChartModel::kMaxPoints);
+    EXPECT_EQ(chart.pointCount(), ui::ChartModel::kMaxSlots / 2);
+    chart.setSubsetCount(4);
+    EXPECT_EQ(chart.pointCount(), ui::ChartModel::kMaxSlots / 4);
+    ui::ChartModel model;
+    EXPECT_TRUE(ui::decodeChartState(chart.saveState(), model, nullptr));
 }
 
 TEST_F(BadState, BadFieldValues)

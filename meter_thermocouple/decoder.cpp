@@ -1,7 +1,8 @@
 #include "meter_thermocouple/decoder.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <system_error>
 
 namespace thermo {
 
@@ -45,22 +46,23 @@ std::string FormatOneDecimal(double value, std::string_view decimalSeparator)
         return value < 0 ? "-INF" : "INF";
     if (value == 0.0)
         value = 0.0;   // -0.0 from a minus sign over a zero reading
+    // to_chars, not printf: a Qt program runs with the user's LC_NUMERIC, whose point may be a comma.
     char buffer[400];
-    int length = std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+    std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    if (written.ec != std::errc())
         return {};
-    std::string text(buffer, static_cast<std::size_t>(length));
+    std::string text(buffer, written.ptr);
     const std::size_t point = text.find('.');
     const std::size_t intDigits = point - (text.front() == '-' ? 1 : 0);
     if (point != std::string::npos && intDigits <= 7)
         return text.replace(point, 1, decimalSeparator);
 
     // Seven significant digits, no exponent sign or padding: 12345678 -> 1.234568E7.
-    length = std::snprintf(buffer, sizeof buffer, "%.6E", value);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer)
+    written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 6);
+    if (written.ec != std::errc())
         return {};
-    text.assign(buffer, static_cast<std::size_t>(length));
-    const std::size_t e = text.find('E');
+    text.assign(buffer, written.ptr);
+    const std::size_t e = text.find('e');
     std::string mantissa = text.substr(0, e);
     std::string exponent = text.substr(e + 1);
     while (!mantissa.empty() && mantissa.back() == '0')

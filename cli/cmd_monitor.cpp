@@ -42,12 +42,17 @@ struct Run {
     int exitCode = cli::ExitOk;
     std::ostream* out = nullptr;
 
+    // One read can carry several frames; those past --count are not printed.
+    bool done() const { return maxLines > 0 && lines >= maxLines; }
     void line(const std::string& columns)
     {
+        if (done())
+            return;
         *out << QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString() << ',' << columns << '\n';
         out->flush();
         sinceFrame.restart();
-        if (maxLines > 0 && ++lines >= maxLines)
+        ++lines;
+        if (done())
             loop.exit();
     }
     void fail()
@@ -102,7 +107,7 @@ int runMonitor(cli::Args args, std::ostream& out, std::ostream& err)
             if (n <= 0)
                 return;
             rtdAssembler.append(toBytes(port->read(n)));
-            while (rtdAssembler.next() == logger::FrameAssembler::Step::FrameAtHead) {
+            while (!run.done() && rtdAssembler.next() == logger::FrameAssembler::Step::FrameAtHead) {
                 logger::DecodeFrame(rtdAssembler.takeFrame(), rtdReading);
                 run.line(cli::rtdCsvRow(rtdReading));
                 cli::sendRtdCommand(*port, logger::CommandCode::Acknowledge);

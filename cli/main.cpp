@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <clocale>
 #include <iostream>
 
 namespace {
@@ -20,6 +21,9 @@ void printHelp(std::ostream& out)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // QCoreApplication took the user's locale for the C library too; the
+    // output is CSV with '.' whatever the locale.
+    std::setlocale(LC_NUMERIC, "C");
     QCoreApplication::setApplicationName(QStringLiteral("meterctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(METER_VERSION));
 

@@ -1,5 +1,6 @@
 #include "simulator/meter.h"
 
+#include "simulator/line_pacer.h"
 #include "simulator/logger_image.h"
 #include "simulator/wire.h"
 
@@ -79,8 +80,12 @@ std::optional<Time> Meter::nextDue() const
 
 void Meter::sendRaw(Time at, std::vector<std::uint8_t> bytes)
 {
-    if (!bytes.empty())
-        m_pending.emplace(at, std::move(bytes));
+    if (bytes.empty())
+        return;
+    if (m_options.lineRate && !silentAt(at))
+        m_lineFree = std::max(at, m_lineFree)
+            + std::chrono::ceil<Time>(LinePacer::kByteTime * static_cast<long>(bytes.size()));
+    m_pending.emplace(at, std::move(bytes));
 }
 
 void Meter::sendFrame(Time at, std::vector<std::uint8_t> frame)
@@ -88,6 +93,7 @@ void Meter::sendFrame(Time at, std::vector<std::uint8_t> frame)
     if (frame.empty())
         return;
     std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::size_t garbageBytes = 0;
     if (m_options.garbage > 0 && chance(m_random) < m_options.garbage) {
         std::uniform_int_distribution<int> count(1, kMaxGarbageBytes);
         std::uniform_int_distribution<int> value(0, 255);
@@ -97,6 +103,7 @@ void Meter::sendFrame(Time at, std::vector<std::uint8_t> frame)
                 b = static_cast<std::uint8_t>(value(m_random));
             while (b == wire::kStart);
         }
+        garbageBytes = garbage.size();
         sendRaw(at, std::move(garbage));
     }
     if (m_options.badEnd > 0 && chance(m_random) < m_options.badEnd)
@@ -117,12 +124,19 @@ void Meter::sendFrame(Time at, std::vector<std::uint8_t> frame)
     std::sort(cuts.begin(), cuts.end());
     cuts.push_back(frame.size());
     std::size_t from = 0;
+    std::size_t onLine = garbageBytes;
     Time t = at;
     for (std::size_t to : cuts) {
         sendRaw(t, std::vector<std::uint8_t>(frame.begin() + static_cast<std::ptrdiff_t>(from),
                                              frame.begin() + static_cast<std::ptrdiff_t>(to)));
-        from = to;
+        // The gap is silence on the line: at 9600 baud a piece takes longer
+        // than 5 ms to cross, so the next one waits for it first.
+        onLine += to - from;
+        if (m_options.lineRate)
+            t += std::chrono::ceil<Time>(LinePacer::kByteTime * static_cast<long>(onLine));
         t += kSplitGap;
+        onLine = 0;
+        from = to;
     }
 }
 
@@ -184,9 +198,11 @@ protected:
             feed(now, b);
     }
 
+    // A frame interval shorter than the line needs makes frames follow each
+    // other back to back; they never pile up behind the line.
     std::optional<Time> nextStreamFrame() const override
     {
-        return m_streaming ? std::optional<Time>(m_nextFrame) : std::nullopt;
+        return m_streaming ? std::optional<Time>(std::max(m_nextFrame, lineFreeAt())) : std::nullopt;
     }
 
     std::vector<std::uint8_t> takeStreamFrame(Time at) override

@@ -51,6 +51,8 @@ protected:
     // Any other reply, sent as it is.
     void sendRaw(Time at, std::vector<std::uint8_t> bytes);
     bool silentAt(Time t) const;
+    // When the bytes sent so far have crossed the line (at the line rate).
+    Time lineFreeAt() const { return m_lineFree; }
 
     // Slow deterministic wave for simulated readings.
     double wave(Time t, double centre, double amplitude, double periodSeconds, unsigned salt) const;
@@ -60,6 +62,7 @@ protected:
 
 private:
     std::multimap<Time, std::vector<std::uint8_t>> m_pending;
+    Time m_lineFree{};
 };
 
 // Shared helpers for tests and the wrapper.

@@ -11,8 +11,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,16 +34,25 @@ QByteArray memoryWithLastAddress(int lastAddress)
     return image;
 }
 
-// Seconds from the meter receiving "P" to its sending the byte that completes
-// `blocks` blocks, read from metersim's traffic log.
-double blockPhaseSeconds(const QString& logPath, int blocks)
+struct BlockPhase {
+    double seconds = -1;          // from "P" received to the last block's last byte sent
+    double medianExchange = -1;   // seconds between two block requests, the middle one
+};
+
+// Read from metersim's traffic log.  metersim sleeps until each byte is due;
+// on a virtual machine such a wake-up now and then comes tens of milliseconds
+// late (a bare sleep loop shows it too), which the total carries and the
+// median exchange does not: the median shows what the code itself costs.
+BlockPhase blockPhase(const QString& logPath, int blocks)
 {
+    BlockPhase phase;
     QFile log(logPath);
     if (!log.open(QIODevice::ReadOnly))
-        return -1;
+        return phase;
     double start = -1;
     long long sent = 0;
     const long long wanted = static_cast<long long>(blocks) * 65;
+    std::vector<double> requests;
     while (!log.atEnd()) {
         const QByteArray line = log.readLine();
         double t = 0;
@@ -50,18 +61,33 @@ double blockPhaseSeconds(const QString& logPath, int blocks)
         if (std::sscanf(line.constData(), "{\"t\":%lf,\"dir\":\"%7[a-z]\",\"hex\":\"%8191[0-9a-f]", &t, dir, hex) != 3)
             continue;
         const std::string d(dir);
+        const std::string bytes(hex);
         if (start < 0) {
-            if (d == "rx" && std::string(hex).find("0250000000000003") != std::string::npos)
+            if (d == "rx" && bytes.find("0250000000000003") != std::string::npos) {
                 start = t;
+                requests.push_back(t);
+            }
             continue;
         }
+        if (d == "rx" && (bytes.find("0279000000000003") != std::string::npos
+                          || bytes.find("026e000000000003") != std::string::npos))
+            requests.push_back(t);
         if (d == "tx") {
-            sent += static_cast<long long>(std::string(hex).size() / 2);
-            if (sent >= wanted)
-                return t - start;
+            sent += static_cast<long long>(bytes.size() / 2);
+            if (sent >= wanted) {
+                phase.seconds = t - start;
+                break;
+            }
         }
     }
-    return -1;
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < requests.size(); ++i)
+        gaps.push_back(requests[i] - requests[i - 1]);
+    if (!gaps.empty()) {
+        std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+        phase.medianExchange = gaps[gaps.size() / 2];
+    }
+    return phase;
 }
 
 void BM_Download(benchmark::State& state)
@@ -82,6 +108,7 @@ void BM_Download(benchmark::State& state)
     }
     const double limit = blocks * kBytesPerBlockExchange * kSecondsPerByte;
     double measured = 0;
+    double medianExchange = 0;
     for (auto _ : state) {
         const QString log = dir.filePath("traffic.jsonl");
         QProcess sim;
@@ -99,7 +126,9 @@ void BM_Download(benchmark::State& state)
             state.SkipWithError("download failed");
             return;
         }
-        measured = blockPhaseSeconds(log, blocks);
+        const BlockPhase phase = blockPhase(log, blocks);
+        measured = phase.seconds;
+        medianExchange = phase.medianExchange;
         if (measured <= 0) {
             state.SkipWithError("no block phase in the traffic log");
             return;
@@ -110,6 +139,8 @@ void BM_Download(benchmark::State& state)
     state.counters["line_limit_s"] = limit;
     state.counters["measured_s"] = measured;
     state.counters["ratio"] = measured / limit;
+    state.counters["median_exchange_ms"] = medianExchange * 1000;
+    state.counters["median_ratio"] = medianExchange / (kBytesPerBlockExchange * kSecondsPerByte);
 }
 
 BENCHMARK(BM_Download)->Arg(16 * 1024)->Arg(64 * 1024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

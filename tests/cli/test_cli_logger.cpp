@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -18,11 +19,13 @@ struct Result {
     std::string err;
 };
 
-Result meterctl(const QStringList& args, const QByteArray& input = {})
+Result meterctl(const QStringList& args, const QByteArray& input = {},
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     const QString buildDir = qEnvironmentVariable("METER_BUILD_DIR");
     const QString program = buildDir.isEmpty() ? QStringLiteral(METERCTL_PATH) : buildDir + "/cli/meterctl";
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return {-1, {}, "cannot start " + program.toStdString() + ": " + p.errorString().toStdString()};
@@ -195,5 +198,38 @@ TEST_F(MeterctlLogger, UsageErrorsExitWithTwo)
         const Result r = meterctl(args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_FALSE(r.err.empty());
+    }
+}
+
+// Qt switches the C library to the user's locale; with a decimal comma the
+// output must still use '.', or the CSV columns split.
+TEST_F(MeterctlLogger, OutputKeepsTheDecimalPointUnderACommaLocale)
+{
+    const QString locales = m_dir.filePath("locales");
+    QDir().mkpath(locales);
+    QProcess localedef;
+    localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
+    if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit || localedef.exitCode() != 0)
+        GTEST_SKIP() << "cannot build a de_DE locale here";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LOCPATH", locales);
+    env.insert("LC_ALL", "de_DE.UTF-8");
+
+    const struct {
+        QStringList args;
+        QByteArray capture;
+        const char* row;
+    } cases[] = {
+        {{"decode", "--family", "tc", "--model", "521", "-"}, hex("02 80 80 01 23 04 56 03"), "12.3,C,45.6,C,K,,0,0,2\n"},
+        {{"decode", "--family", "tc", "--model", "520", "-"}, hex("02 91 10 12 34 05 30 03"),
+         "123.4,C,05:30,MM:SS,K,MAX REL,0,0,0\n"},
+        {{"decode", "--family", "rtd", "-"}, hex("02 03 20 00 30 39 00 31 00 80 01 2C 0B 30 00 03"),
+         "125.44,C,MAX,123.45,125.44,-3.00,1,1,0,0,0,0,1,0b30\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = meterctl(c.args, c.capture, env);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(r.out.ends_with(c.row)) << r.out;
     }
 }

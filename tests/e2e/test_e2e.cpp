@@ -6,9 +6,12 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -140,6 +143,29 @@ TEST(EndToEnd, MonitorShowsTheMetersState)
     ASSERT_EQ(tl.size(), 3);
     EXPECT_TRUE(tl[0].startsWith("time,t1,unit,sub,"));
     EXPECT_TRUE(tl[1].contains(",OL,")) << tl[1].toStdString();
+}
+
+// Frames that pile up while meterctl is held arrive in one read: --count
+// still prints exactly that many lines.
+TEST(EndToEnd, MonitorStopsAtCountWhenOneReadHoldsManyFrames)
+{
+    Sim sim({"rtd", "--model", "590", "--frame-interval", "0.02"});
+    QProcess ctl;
+    ctl.start(buildDir() + "/cli/meterctl", {"monitor", "--family", "rtd", "--port", sim.path(), "--count", "6"});
+    QByteArray out;
+    while (out.count('\n') < 2 && ctl.waitForReadyRead(10000))
+        out += ctl.readAllStandardOutput();
+    ASSERT_GE(out.count('\n'), 2) << out.toStdString();   // the header and a first frame
+    ASSERT_LT(out.count('\n'), 7) << out.toStdString();
+    const auto pid = static_cast<pid_t>(ctl.processId());
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGSTOP);
+    QThread::msleep(300);
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(ctl.waitForFinished(10000));
+    out += ctl.readAllStandardOutput();
+    EXPECT_EQ(ctl.exitCode(), 0);
+    EXPECT_EQ(out.count('\n'), 7) << out.toStdString();
 }
 
 TEST(EndToEnd, GarbageAndSplitFramesStillDecode)

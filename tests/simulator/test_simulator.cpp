@@ -109,6 +109,23 @@ TEST(RtdMeter, StreamStartsAbout100msAfterAThenOnePerInterval)
     EXPECT_EQ(drain(*m, 5s), (Bytes{'5', '9', '0', '1'}));
 }
 
+TEST(RtdMeter, FramesFasterThanTheLineFollowBackToBack)
+{
+    // 16 bytes take 16.67 ms at 9600 baud; a 10 ms interval cannot be kept.
+    for (const auto& [lineRate, gap] : {std::pair{true, sim::Time(16667)}, {false, sim::Time(10000)}}) {
+        SCOPED_TRACE(lineRate ? "line rate" : "--no-line-rate");
+        std::vector<std::string> args = {"rtd", "--model", "590", "--frame-interval", "0.01"};
+        if (!lineRate)
+            args.push_back("--no-line-rate");
+        auto m = sim::Meter::create(parse(args));
+        m->receive(0ms, cmd('a'));
+        const auto frames = m->poll(2s);
+        ASSERT_GT(frames.size(), 50u);
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            ASSERT_EQ(frames[i].due - frames[i - 1].due, gap) << i;
+    }
+}
+
 TEST_F(RtdFixture, EachKeyChangesItsBits)
 {
     meter->receive(0ms, cmd('a'));
@@ -306,17 +323,29 @@ TEST(LineFaults, GarbageBadEndAndSplit)
     EXPECT_EQ(f[garbage], 0x02);
     EXPECT_NE(f.back(), 0x03);
 
-    auto split = sim::Meter::create(parse({"rtd", "--model", "590", "--split"}));
-    split->receive(0s, cmd('a'));
-    const auto pieces = split->poll(1s);
-    ASSERT_GE(pieces.size(), 2u);
-    ASSERT_LE(pieces.size(), 3u);
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        EXPECT_EQ(pieces[i].due, 100ms + 5ms * static_cast<int>(i));
-        total += pieces[i].bytes.size();
+    // Pieces are 5 ms apart on the line: after the previous piece has crossed
+    // it at 9600 baud, or at once without the line rate.
+    for (const bool lineRate : {false, true}) {
+        SCOPED_TRACE(lineRate ? "line rate" : "--no-line-rate");
+        std::vector<std::string> args = {"rtd", "--model", "590", "--split"};
+        if (!lineRate)
+            args.push_back("--no-line-rate");
+        auto split = sim::Meter::create(parse(args));
+        split->receive(0s, cmd('a'));
+        const auto pieces = split->poll(1s);
+        ASSERT_GE(pieces.size(), 2u);
+        ASSERT_LE(pieces.size(), 3u);
+        std::size_t total = 0;
+        sim::Time expected = 100ms;
+        for (const auto& piece : pieces) {
+            EXPECT_EQ(piece.due, expected);
+            // 10 bits at 9600 baud: 1041.67 us a byte
+            const auto lineTime = sim::Time(lineRate ? (static_cast<long>(piece.bytes.size()) * 1000000 + 959) / 960 : 0);
+            expected = piece.due + lineTime + 5ms;
+            total += piece.bytes.size();
+        }
+        EXPECT_EQ(total, 16u);
     }
-    EXPECT_EQ(total, 16u);
 }
 
 TEST(LineFaults, SilentSpansAnswerNothing)

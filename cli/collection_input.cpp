@@ -1,8 +1,8 @@
 #include "cli/collection_input.h"
 
 #include "cli/command.h"
+#include "meter_logger/oledate.h"
 
-#include <QDate>
 #include <QDateTime>
 
 #include <ostream>
@@ -18,8 +18,10 @@ constexpr std::size_t kFileCap = 16u * 1024u * 1024u;
 double nowOle()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    return static_cast<double>(now.date().toJulianDay() - QDate(1899, 12, 30).toJulianDay())
-           + now.time().msecsSinceStartOfDay() / 86'400'000.0;
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return logger::OleFromCivil({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()})
+        .value_or(0.0);
 }
 
 } // namespace

@@ -1,42 +1,12 @@
 #include "dk590/clock.h"
 
 #include "serial/pumping_delay.h"
+#include "ui_common/chart.h"
 
 #include <QCoreApplication>
 
-#include <cmath>
 
 namespace dk590 {
-
-namespace {
-const QDate kOleEpoch(1899, 12, 30);
-}
-
-double oleFromDateTime(const QDateTime& local)
-{
-    const qint64 days = kOleEpoch.daysTo(local.date());
-    return static_cast<double>(days) + local.time().msecsSinceStartOfDay() / kMillisecondsPerDay;
-}
-
-QDateTime dateTimeFromOle(double oleDate)
-{
-    if (!std::isfinite(oleDate))
-        return {};
-    // OLE dates before the epoch keep the time of day as a positive fraction
-    // below the (negative) day number.
-    const double day = std::trunc(oleDate);
-    double fraction = std::fabs(oleDate - day);
-    qint64 ms = std::llround(fraction * kMillisecondsPerDay);
-    qint64 days = static_cast<qint64>(day);
-    if (ms >= static_cast<qint64>(kMillisecondsPerDay)) {
-        ms -= static_cast<qint64>(kMillisecondsPerDay);
-        days += oleDate < 0 ? -1 : 1;
-    }
-    const QDate date = kOleEpoch.addDays(days);
-    if (!date.isValid())
-        return {};
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
-}
 
 SystemClock::SystemClock()
 {
@@ -45,7 +15,7 @@ SystemClock::SystemClock()
 
 double SystemClock::now() const
 {
-    return oleFromDateTime(QDateTime::currentDateTime());
+    return ui::dateTimeToOle(QDateTime::currentDateTime());
 }
 
 qint64 SystemClock::msecs() const

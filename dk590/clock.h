@@ -9,11 +9,6 @@
 
 namespace dk590 {
 
-// Local date and time as an OLE day count (days since 1899-12-30, fraction =
-// time of day) and back; the one place where day counts meet QDateTime.
-double oleFromDateTime(const QDateTime& local);
-QDateTime dateTimeFromOle(double oleDate);
-
 inline constexpr double kMillisecondsPerDay = 86400000.0;
 
 class Clock {

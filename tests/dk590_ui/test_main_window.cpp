@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, ListRowsCarryTheReadingsInTheUsersLocale)
         EXPECT_EQ(model->text(r, 4), "C");
     }
     EXPECT_EQ(model->text(3, 5), " HOLD REL");
-    const QDateTime at = dk590::dateTimeFromOle(clock.now());
+    const QDateTime at = ui::oleToDateTime(clock.now());
     EXPECT_EQ(model->text(3, 1), german.toString(at.date(), QLocale::ShortFormat));
     EXPECT_EQ(model->text(3, 2), at.time().toString("hh:mm:ss"));
 

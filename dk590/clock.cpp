@@ -1,7 +1,7 @@
 #include "dk590/clock.h"
 
 #include "serial/pumping_delay.h"
-#include "ui_common/chart.h"
+#include "files/ole_time.h"
 
 #include <QCoreApplication>
 
@@ -15,7 +15,7 @@ SystemClock::SystemClock()
 
 double SystemClock::now() const
 {
-    return ui::dateTimeToOle(QDateTime::currentDateTime());
+    return files::dateTimeToOle(QDateTime::currentDateTime());
 }
 
 qint64 SystemClock::msecs() const

@@ -2,7 +2,7 @@
 
 #include "dk590/clock.h"
 #include "files/dk590_settings.h"
-#include "ui_common/chart.h"
+#include "files/ole_time.h"
 #include "meter_logger/protocol.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ RateBoxes RateBoxesFor(int rate)
 SampleRow MakeSampleRow(int number, double now, const logger::MeterReading& reading,
                         const QLocale& locale)
 {
-    const QDateTime at = ui::oleToDateTime(now);
+    const QDateTime at = files::oleToDateTime(now);
     SampleRow row;
     row.number = QString::number(number);
     row.date = locale.toString(at.date(), QLocale::ShortFormat);

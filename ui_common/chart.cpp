@@ -1,6 +1,7 @@
 #include "ui_common/chart.h"
 
 #include "ui_common/chart_customize_dialog.h"
+#include "files/ole_time.h"
 
 #include <qcustomplot.h>
 
@@ -22,28 +23,8 @@ namespace ui {
 namespace {
 
 constexpr double kUnixEpochOle = 25569.0; // 1970-01-01 as an OLE day count
-constexpr qint64 kMsPerDay = 86400000;
 constexpr int kRedrawDelayMs = 40;
 constexpr int kMinZoomPixels = 4;
-
-// OLE day counts below 0 keep a positive time of day (-1.25 is 29 Dec 1899 06:00);
-// on this linear scale every day count is plain elapsed days.
-double oleToLinear(double ole)
-{
-    if (ole >= 0.0)
-        return ole;
-    const double day = std::ceil(ole);
-    return day + (day - ole);
-}
-
-double linearToOle(double linear)
-{
-    if (linear >= 0.0)
-        return linear;
-    const double day = std::floor(linear);
-    const double fraction = linear - day;
-    return fraction == 0.0 ? day : day - fraction;
-}
 
 QPen penFor(LineType type, const QColor& color)
 {
@@ -134,29 +115,9 @@ private:
 
 } // namespace
 
-double oleToAxisKey(double oleDays) { return (oleToLinear(oleDays) - kUnixEpochOle) * 86400.0; }
+double oleToAxisKey(double oleDays) { return (files::oleToLinear(oleDays) - kUnixEpochOle) * 86400.0; }
 
-double axisKeyToOle(double key) { return linearToOle(key / 86400.0 + kUnixEpochOle); }
-
-QDateTime oleToDateTime(double oleDays)
-{
-    const qint64 ms = std::llround(oleToLinear(oleDays) * static_cast<double>(kMsPerDay));
-    qint64 days = ms / kMsPerDay;
-    qint64 rest = ms % kMsPerDay;
-    if (rest < 0) {
-        rest += kMsPerDay;
-        --days;
-    }
-    return QDateTime(QDate(1899, 12, 30).addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest)),
-                     Qt::LocalTime);
-}
-
-double dateTimeToOle(const QDateTime& dateTime)
-{
-    const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(dateTime.date()));
-    const double fraction = dateTime.time().msecsSinceStartOfDay() / static_cast<double>(kMsPerDay);
-    return linearToOle(days + fraction);
-}
+double axisKeyToOle(double key) { return files::linearToOle(key / 86400.0 + kUnixEpochOle); }
 
 // ---------------------------------------------------------------------------
 
@@ -230,7 +191,7 @@ Chart::Chart(QWidget* parent) : QWidget(parent)
     connect(m_redrawTimer, &QTimer::timeout, this, &Chart::redraw);
 
     // Until someone sets a range: one hour from now.
-    const double now = dateTimeToOle(QDateTime::currentDateTime());
+    const double now = files::dateTimeToOle(QDateTime::currentDateTime());
     m_model.settings.x.min = now;
     m_model.settings.x.max = now + 1.0 / 24.0;
     m_model.setSubsetCount(1);

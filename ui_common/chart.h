@@ -29,13 +29,11 @@ class QMouseEvent;
 
 namespace ui {
 
-// OLE day count (days since 1899-12-30, fraction = local time of day) to the
-// key of the chart's time axis and back. The axis shows keys as UTC, so the
-// wall-clock time of the day count is shown unchanged, whatever the time zone.
+// OLE day count (files/ole_time.h) to the key of the chart's time axis and
+// back. The axis shows keys as UTC, so the wall-clock time of the day count is
+// shown unchanged, whatever the time zone.
 double oleToAxisKey(double oleDays);
 double axisKeyToOle(double key);
-QDateTime oleToDateTime(double oleDays);        // local time
-double dateTimeToOle(const QDateTime& dateTime); // wall-clock time of dateTime
 
 class Chart : public QWidget {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "ui_fixture.h"
 
 #include "dk590/frm_about.h"
+#include "files/ole_time.h"
 #include "ui_common/chart.h"
 #include "ui_common/chart_customize_dialog.h"
 #include "ui_common/chart_preset.h"
@@ -196,7 +197,7 @@ TEST_F(MainWindowTest, ListRowsCarryTheReadingsInTheUsersLocale)
         EXPECT_EQ(model->text(r, 4), "C");
     }
     EXPECT_EQ(model->text(3, 5), " HOLD REL");
-    const QDateTime at = ui::oleToDateTime(clock.now());
+    const QDateTime at = files::oleToDateTime(clock.now());
     EXPECT_EQ(model->text(3, 1), german.toString(at.date(), QLocale::ShortFormat));
     EXPECT_EQ(model->text(3, 2), at.time().toString("hh:mm:ss"));
 

@@ -1,4 +1,5 @@
 #include "ui_common/chart.h"
+#include "files/ole_time.h"
 #include "ui_common/chart_customize_dialog.h"
 
 #include <qcustomplot.h>
@@ -62,15 +63,15 @@ protected:
 TEST(OleTime, ConvertsWallClockBothWays)
 {
     // 45000.5 is 15 March 2023 12:00 on the wall clock, whatever the zone.
-    const QDateTime dt = ui::oleToDateTime(45000.5);
+    const QDateTime dt = files::oleToDateTime(45000.5);
     EXPECT_EQ(dt.date(), QDate(2023, 3, 15));
     EXPECT_EQ(dt.time(), QTime(12, 0));
-    EXPECT_DOUBLE_EQ(ui::dateTimeToOle(dt), 45000.5);
+    EXPECT_DOUBLE_EQ(files::dateTimeToOle(dt), 45000.5);
     EXPECT_DOUBLE_EQ(ui::oleToAxisKey(25569.0), 0.0);
     EXPECT_DOUBLE_EQ(ui::oleToAxisKey(25570.25), 86400.0 + 6 * 3600.0);
     EXPECT_NEAR(ui::axisKeyToOle(ui::oleToAxisKey(45000.123456)), 45000.123456, 1e-9);
     // Before the epoch the fraction still counts forward: -1.25 is 29 Dec 1899 06:00.
-    EXPECT_EQ(ui::oleToDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::LocalTime));
+    EXPECT_EQ(files::oleToDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::LocalTime));
     EXPECT_DOUBLE_EQ(ui::axisKeyToOle(ui::oleToAxisKey(-1.25)), -1.25);
 }
 

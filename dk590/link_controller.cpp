@@ -1,6 +1,6 @@
 #include "dk590/link_controller.h"
 
-#include "dk590/clock.h"
+#include "serial/clock.h"
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
 #include "meter_logger/identification.h"
@@ -77,7 +77,7 @@ private:
 
 } // namespace
 
-LinkController::LinkController(serial::SerialPort& port, Clock& clock, Delay& delay,
+LinkController::LinkController(serial::SerialPort& port, serial::Clock& clock, serial::Delay& delay,
                                SettingsStore& settings, Sampling& sampling, QObject* parent)
     : QObject(parent)
     , m_port(port)

@@ -17,13 +17,13 @@
 #include <functional>
 
 namespace serial {
+class Clock;
+class Delay;
 class SerialPort;
 }
 
 namespace dk590 {
 
-class Clock;
-class Delay;
 class Sampling;
 class SettingsStore;
 
@@ -44,7 +44,7 @@ inline constexpr float kLongPressDays = 2.3148148e-05f;   // 2 s, single precisi
 class LinkController : public QObject {
     Q_OBJECT
 public:
-    LinkController(serial::SerialPort& port, Clock& clock, Delay& delay, SettingsStore& settings,
+    LinkController(serial::SerialPort& port, serial::Clock& clock, serial::Delay& delay, SettingsStore& settings,
                    Sampling& sampling, QObject* parent = nullptr);
     ~LinkController() override;
 
@@ -131,8 +131,8 @@ private:
     void setRunStop(bool runEnabled, bool stopEnabled);
 
     serial::SerialPort& m_port;
-    Clock& m_clock;
-    Delay& m_delay;
+    serial::Clock& m_clock;
+    serial::Delay& m_delay;
     SettingsStore& m_settings;
     Sampling& m_sampling;
     MainView* m_view = nullptr;

@@ -1,7 +1,7 @@
 // DK590: the RTD logger meter's program.  One GUI thread; the link logic, the
 // sampling and the windows are made here and wired together by TfrmMain.
 
-#include "dk590/clock.h"
+#include "serial/clock.h"
 #include "dk590/demo_meter.h"
 #include "dk590/frm_about.h"
 #include "dk590/frm_main.h"
@@ -152,8 +152,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     serial::QtSerialPort port;
-    dk590::SystemClock clock;
-    dk590::PumpingWait delay;
+    serial::SystemClock clock;
+    serial::PumpingWait delay;
     const QString programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     dk590::SettingsStore settings(files::dk590IniPath(dataDir, programName));
     if (!settings.loadError().isEmpty())

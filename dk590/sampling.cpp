@@ -1,6 +1,6 @@
 #include "dk590/sampling.h"
 
-#include "dk590/clock.h"
+#include "serial/clock.h"
 #include "files/dk590_settings.h"
 #include "files/ole_time.h"
 #include "meter_logger/protocol.h"
@@ -62,7 +62,7 @@ int CorrectedInterval(double now, double lastTick, int currentInterval)
     return static_cast<int>(std::min<double>(candidate, kMaximumInterval));
 }
 
-Sampling::Sampling(int rate, Clock& clock, const QLocale& locale)
+Sampling::Sampling(int rate, serial::Clock& clock, const QLocale& locale)
     : m_clock(clock)
     , m_locale(locale)
     , m_rate(rate >= files::kMinSamplingRate && rate <= files::kMaxSamplingRate ? rate : kDefaultRate)

@@ -7,9 +7,12 @@
 
 #include <QLocale>
 
+namespace serial {
+class Clock;
+}
+
 namespace dk590 {
 
-class Clock;
 
 inline constexpr int kGraphSlots = 5000;
 inline constexpr int kGraphLastIndex = 4999;   // PointIndex reaching this drops points
@@ -43,7 +46,7 @@ inline constexpr int kFirstInterval = 700;
 class Sampling {
 public:
     // rate: the stored sampling rate (SettingsStore values().samplingRate).
-    Sampling(int rate, Clock& clock, const QLocale& locale);
+    Sampling(int rate, serial::Clock& clock, const QLocale& locale);
 
     void setView(MainView* view) { m_view = view; }
 
@@ -86,7 +89,7 @@ public:
     const QLocale& locale() const { return m_locale; }
 
 private:
-    Clock& m_clock;
+    serial::Clock& m_clock;
     QLocale m_locale;
     MainView* m_view = nullptr;
     int m_rate;

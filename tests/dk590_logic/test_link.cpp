@@ -1,7 +1,7 @@
 // Port search, supervision tick, receive handler with the in-band
 // identification, panel keys, port box, settings and shut-down, against the
 // fake port, clock and views.
-#include "dk590/clock.h"
+#include "serial/clock.h"
 #include "dk590/link_controller.h"
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace dk590;
+using namespace serial;
 using namespace dk590_test;
 
 namespace {

@@ -1,12 +1,13 @@
 // Sampling rate, the sampling step, list rows, the real-time graph's slotData and
 // the interval correction of the one-second tick.
-#include "dk590/clock.h"
+#include "serial/clock.h"
 #include "dk590/sampling.h"
 #include "fake_views.h"
 
 #include <gtest/gtest.h>
 
 using namespace dk590;
+using namespace serial;
 using namespace dk590_test;
 
 namespace {

@@ -2,7 +2,7 @@
 // The whole DK590 window stack over a fake port, clock and wait: the windows
 // are real, the meter is a script, and time moves only when a test says so.
 
-#include "dk590/clock.h"
+#include "serial/clock.h"
 #include "dk590/frm_graph.h"
 #include "dk590/frm_list.h"
 #include "dk590/frm_main.h"
@@ -46,8 +46,8 @@ inline const QByteArray kLongIdRequest = hex("024b0000000000000003");
 
 struct Dk590Ui : ::testing::Test {
     QTemporaryDir dir;
-    dk590::FakeClock clock;
-    dk590::FakeDelay delay{clock};
+    serial::FakeClock clock;
+    serial::FakeDelay delay{clock};
     serial::FakeSerialPort port;
     std::unique_ptr<dk590::SettingsStore> settings;
     std::unique_ptr<dk590::Sampling> sampling;

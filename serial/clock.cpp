@@ -1,12 +1,10 @@
-#include "dk590/clock.h"
+#include "serial/clock.h"
 
 #include "serial/pumping_delay.h"
-#include "files/ole_time.h"
 
 #include <QCoreApplication>
 
-
-namespace dk590 {
+namespace serial {
 
 SystemClock::SystemClock()
 {
@@ -15,7 +13,11 @@ SystemClock::SystemClock()
 
 double SystemClock::now() const
 {
-    return files::dateTimeToOle(QDateTime::currentDateTime());
+    constexpr double kUnixEpochOle = 25569.0;   // 1970-01-01
+    // Local wall-clock time; after 1899 the day count is linear.
+    const QDateTime local = QDateTime::currentDateTime();
+    const qint64 wallMs = local.toMSecsSinceEpoch() + static_cast<qint64>(local.offsetFromUtc()) * 1000;
+    return kUnixEpochOle + static_cast<double>(wallMs) / kMillisecondsPerDay;
 }
 
 qint64 SystemClock::msecs() const
@@ -55,4 +57,4 @@ int FakeDelay::wait(int ms)
     return passed;
 }
 
-} // namespace dk590
+} // namespace serial

@@ -1,5 +1,5 @@
 #pragma once
-// Time and waiting for the link logic, behind interfaces so that tests run the
+// Time and waiting for the link logic of both programs, behind interfaces so that tests run the
 // one-second supervision and its waits without real time passing.
 
 #include <QDateTime>
@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace dk590 {
+namespace serial {
 
 inline constexpr double kMillisecondsPerDay = 86400000.0;
 
@@ -79,4 +79,4 @@ private:
     int m_waits = 0;
 };
 
-} // namespace dk590
+} // namespace serial

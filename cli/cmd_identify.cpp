@@ -4,7 +4,9 @@
 #include "meter_logger/frames.h"
 #include "meter_logger/identification.h"
 #include "meter_thermocouple/meter_link.h"
+#include "serial/clock.h"
 #include "serial/pumping_delay.h"
+#include "serial/rtd_identification.h"
 #include "serial/qt_serial_port.h"
 
 #include <QByteArray>
@@ -19,7 +21,6 @@ namespace cli {
 namespace {
 
 constexpr int kIdWaitMilliseconds = 500;
-constexpr std::string_view kModel589Digits = "589";
 
 std::vector<std::uint8_t> toBytes(const QByteArray& bytes)
 {
@@ -48,25 +49,9 @@ bool sendRtdCommand(serial::SerialPort& port, logger::CommandCode code)
 
 std::optional<int> identifyRtd(serial::SerialPort& port)
 {
-    const auto request = logger::MakeLongIdRequest();
-    if (!port.write(QByteArray(reinterpret_cast<const char*>(request.data()), static_cast<qsizetype>(request.size()))))
-        return std::nullopt;
-    serial::PumpingDelay(kIdWaitMilliseconds);
-    const qint64 waiting = std::min<qint64>(port.bytesWaiting(), logger::protocol::kSearchReadLimit);
-    const std::vector<std::uint8_t> reply = toBytes(port.read(waiting));
-    if (reply.size() < logger::protocol::kIdReplySize)
-        return std::nullopt;
-    const std::string_view first4(reinterpret_cast<const char*>(reply.data()), logger::protocol::kIdReplySize);
-    // The search itself only recognises "590"; a 589 is taken over by the
-    // programs' supervision, which accepts its reply a second later.  Asked
-    // once, accept both models' own digits.
-    if (!logger::SearchReplyAccepted(reply) && first4.substr(0, kModel589Digits.size()) != kModel589Digits)
-        return std::nullopt;
-    const auto result =
-        logger::EvaluateIdentification(first4, logger::protocol::kModel590, logger::protocol::kModel590);
-    if (!result.accepted)
-        return std::nullopt;
-    return result.meterModel;
+    serial::PumpingWait wait;
+    const QByteArray reply = serial::ProbeRtdMeter(port, wait);
+    return logger::ReplyModel(std::string_view(reply.constData(), static_cast<std::size_t>(reply.size())));
 }
 
 bool identifyTc(serial::SerialPort& port, thermo::MeterLink& link)

@@ -4,6 +4,8 @@
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
 #include "meter_logger/identification.h"
+#include "serial/clock.h"
+#include "serial/rtd_identification.h"
 #include "serial/serial_port.h"
 
 #include <QLoggingCategory>
@@ -25,7 +27,6 @@ using logger::CommandCode;
 namespace proto = logger::protocol;
 
 constexpr int kSearchOpenDelayMs = 300;
-constexpr int kSearchReplyDelayMs = 500;
 constexpr int kInBandSettleMs = 100;
 constexpr int kInBandReplyMs = 1000;
 constexpr int kReconnectDelayMs = 500;
@@ -90,14 +91,68 @@ LinkController::LinkController(serial::SerialPort& port, serial::Clock& clock, s
     m_meterModel = proto::kModel590;
     m_rememberedPort = settings.values().connectedPort;
     m_thTimer1.setInterval(kFirstInterval);
+    m_thTimer1.setSingleShot(true);
     m_thTimer1.setTimerType(Qt::PreciseTimer);
     connect(&m_thTimer1, &QTimer::timeout, this, &LinkController::ThTimer1Timer);
+    connect(&m_port, &serial::SerialPort::errorOccurred, this, &LinkController::onPortError);
 }
 
 LinkController::~LinkController()
 {
     m_thTimer1.stop();
     m_port.detachReceiveHandler();
+}
+
+const char* linkStateName(LinkState state)
+{
+    switch (state) {
+    case LinkState::Starting: return "starting";
+    case LinkState::Searching: return "searching";
+    case LinkState::Offline: return "offline";
+    case LinkState::Identifying: return "identifying";
+    case LinkState::Connected: return "connected";
+    case LinkState::Lent: return "lent";
+    case LinkState::Stopped: return "stopped";
+    }
+    return "?";
+}
+
+bool LinkController::in(std::initializer_list<LinkState> states) const
+{
+    return std::find(states.begin(), states.end(), m_state) != states.end();
+}
+
+void LinkController::setState(LinkState state)
+{
+    if (state == m_state)
+        return;
+    const bool wasConnected = Connected();
+    qCDebug(lcRtdFrames) << "link" << linkStateName(m_state) << "->" << linkStateName(state);
+    m_state = state;
+    if (Connected() != wasConnected)
+        emit connectedChanged(Connected());
+}
+
+// --------------------------------------------------------- port, errors ---
+
+bool LinkController::openPort()
+{
+    ++m_portGeneration;
+    return m_port.open();
+}
+
+void LinkController::closePort()
+{
+    ++m_portGeneration;
+    m_port.close();
+}
+
+void LinkController::onPortError()
+{
+    // A failed operation ends the running handler quietly; a device that went
+    // away has closed the port, and the supervision then sees no frames.
+    if (!m_port.isOpen())
+        ++m_portGeneration;
 }
 
 // ---------------------------------------------------------------- ports ---
@@ -138,13 +193,14 @@ void LinkController::ComboBoxDeviceNameChange(int index)
 
 void LinkController::applyPortChange(int index)
 {
-    if (m_stopping || index < 0 || index >= m_ports.size())
+    // Not while the port is lent or the search owns it; Connected is left to
+    // the supervision, which notices the missing frames.
+    if (!in({LinkState::Offline, LinkState::Connected}) || index < 0 || index >= m_ports.size())
         return;
-    ++m_portGeneration;
-    m_port.close();
+    closePort();
     m_selected = index;
     m_port.setDevicePath(portPath(index));
-    m_port.open();
+    openPort();
     m_rememberedPort = index;
 }
 
@@ -152,16 +208,18 @@ void LinkController::applyPortChange(int index)
 
 void LinkController::startUp()
 {
+    if (!in({LinkState::Starting}))
+        return;
     if (m_view)
         m_view->setSplashText(QString::fromLatin1(kInitialingPort));
     m_port.detachReceiveHandler();
     PortSearch();
-    if (m_stopping)
+    if (stopping())
         return;
     m_thTimer1.start(kFirstInterval);
     if (m_view)
         m_view->closeSplash();
-    if (m_connected) {
+    if (Connected()) {
         attachHandler();
         m_port.purgeReceive();
         SendCommand(CommandCode::StartStream);
@@ -174,7 +232,10 @@ void LinkController::startUp()
 
 QString LinkController::shutDown()
 {
-    m_stopping = true;
+    if (stopping())
+        return {};
+    // Waits in progress see Stopped when they return and give up.
+    setState(LinkState::Stopped);
     auto& values = m_settings.values();
     values.model = m_meterModel;
     values.connectedPort = m_rememberedPort;
@@ -186,8 +247,7 @@ QString LinkController::shutDown()
     waitWhileTicking(kExitWaitMs);
     m_thTimer1.stop();
     m_port.detachReceiveHandler();
-    m_port.close();
-    ++m_portGeneration;
+    closePort();
     if (m_view)
         m_view->setBusyCursor(false);
     return error;
@@ -204,12 +264,15 @@ void LinkController::waitWhileTicking(int maxMs)
 
 void LinkController::PortSearch()
 {
+    if (!in({LinkState::Starting}))
+        return;
     if (m_view)
         m_view->setBusyCursor(true);
-    setConnected(false);
+    setState(LinkState::Searching);
+    bool found = false;
     int position = -1;
     const int attempts = static_cast<int>(m_ports.size());
-    for (int attempt = 0; attempt < attempts && !m_stopping; ++attempt) {
+    for (int attempt = 0; attempt < attempts && !stopping(); ++attempt) {
         ++position;
         // Past the end of a list shortened by removed ports: nothing to try.
         if (position >= m_ports.size())
@@ -217,9 +280,9 @@ void LinkController::PortSearch()
         selectPortEntry(position);
         m_port.setDevicePath(portPath(position));
         m_delay.wait(kSearchOpenDelayMs);
-        if (m_stopping)
+        if (stopping())
             break;
-        if (!m_port.open()) {
+        if (!openPort()) {
             m_ports.removeAt(position);
             if (m_view)
                 m_view->removePort(position);
@@ -227,12 +290,11 @@ void LinkController::PortSearch()
             --position;
             continue;
         }
-        writePort(m_port, toBytes(logger::MakeLongIdRequest()));
-        m_delay.wait(kSearchReplyDelayMs);
-        if (m_stopping)
+        const QByteArray reply = serial::ProbeRtdMeter(m_port, m_delay);
+        if (stopping())
             break;
-        const qint64 waiting = std::min<qint64>(m_port.bytesWaiting(), proto::kSearchReadLimit);
-        const QByteArray reply = waiting > 0 ? readPort(m_port, waiting) : QByteArray();
+        if (!reply.isEmpty())
+            qCDebug(lcRtdBytes) << "rx" << reply.toHex(' ');
         const auto* data = reinterpret_cast<const std::uint8_t*>(reply.constData());
         if (logger::SearchReplyAccepted({data, static_cast<std::size_t>(reply.size())})) {
             setRunStop(true, false);
@@ -240,17 +302,24 @@ void LinkController::PortSearch()
             m_meterModel = logger::EvaluateIdentification(toView(reply.left(proto::kIdReplySize)),
                                                           m_meterModel, m_configuredModel)
                                .meterModel;
-            setConnected(true);
+            found = true;
             m_rememberedPort = attempt;
             break;
         }
-        m_port.close();
+        closePort();
+    }
+    if (stopping()) {
+        if (m_view)
+            m_view->setBusyCursor(false);
+        return;
     }
 
-    if (m_connected) {
+    if (found) {
+        setState(LinkState::Connected);
         setStatus(kStatusPanelPort, portPath(m_selected));
         setStatus(kStatusPanelLink, QString::fromLatin1(kOnConnection));
     } else {
+        setState(LinkState::Offline);
         m_meterModel = proto::kModel590;
         if (m_rememberedPort < 0 || m_rememberedPort >= m_ports.size())
             m_rememberedPort = 0;
@@ -259,11 +328,9 @@ void LinkController::PortSearch()
         setStatus(kStatusPanelPort, portPath(m_selected));
         setStatus(kStatusPanelLink, QString::fromLatin1(kOffConnection));
     }
-    if (!m_stopping) {
-        if (!m_port.isOpen() && m_selected >= 0)
-            m_port.open();
-        m_port.purgeReceive();
-    }
+    if (!m_port.isOpen() && m_selected >= 0)
+        openPort();
+    m_port.purgeReceive();
     if (m_view) {
         m_view->closeSplash();
         m_view->setBusyCursor(false);
@@ -274,17 +341,18 @@ void LinkController::PortSearch()
 
 void LinkController::ThTimer1Timer()
 {
-    // A wait inside the tick dispatches events, ThTimer1's own included.
-    if (m_ticking || m_stopping)
+    // Runs while connected or offline.  A wait inside the tick dispatches
+    // events, ThTimer1's own included: that second tick is skipped.
+    if (!in({LinkState::Connected, LinkState::Offline}) || m_ticking)
         return;
     m_ticking = true;
     const double now = m_clock.now();
 
-    if (m_connected) {
+    if (m_state == LinkState::Connected) {
         if (!m_assembler.frameSeen()) {
             ++m_missedTicks;
             if (m_missedTicks > kMaxMissedTicks) {
-                setConnected(false);
+                setState(LinkState::Offline);
                 m_missedTicks = 0;
                 setStatus(kStatusPanelLink, QString::fromLatin1(kNoConnection));
                 setRunStop(true, false);
@@ -304,13 +372,14 @@ void LinkController::ThTimer1Timer()
                 const auto result = logger::EvaluateIdentification(toView(reply), m_meterModel,
                                                                    m_configuredModel);
                 m_meterModel = result.meterModel;
-                setConnected(result.accepted);
+                if (result.accepted)
+                    setState(LinkState::Connected);
             }
         }
-        if (m_connected) {
+        if (m_state == LinkState::Connected) {
             attachHandler();
             m_delay.wait(kReconnectDelayMs);
-            if (!m_stopping) {
+            if (!stopping()) {
                 m_port.purgeReceive();
                 SendCommand(CommandCode::StartStream);
                 setStatus(kStatusPanelLink, QString::fromLatin1(kOnConnectionAgain));
@@ -318,7 +387,7 @@ void LinkController::ThTimer1Timer()
                 const bool running = m_sampling.Running();
                 setRunStop(!running, running);
             }
-        } else {
+        } else if (m_state == LinkState::Offline) {
             if (m_port.isOpen()) {
                 m_port.purgeReceive();
                 m_port.detachReceiveHandler();
@@ -329,10 +398,13 @@ void LinkController::ThTimer1Timer()
         }
     }
 
-    if (!m_stopping)
-        m_thTimer1.setInterval(m_sampling.intervalAfterTick(now, m_thTimer1.interval()));
+    if (!stopping()) {
+        m_interval = m_sampling.intervalAfterTick(now, m_interval);
+        m_thTimer1.start(m_interval);
+    }
     m_ticking = false;
 
+    runPendingReceive();
     const auto pending = std::exchange(m_afterTick, {});
     for (const auto& action : pending)
         action();
@@ -346,75 +418,104 @@ void LinkController::runWhenIdle(std::function<void()> action)
         action();
 }
 
-bool LinkController::suspendLink()
+bool LinkController::lendPort()
 {
-    if (m_ticking)
+    if (m_ticking || m_receiving || m_state != LinkState::Connected)
         return false;
     m_thTimer1.stop();
     m_port.detachReceiveHandler();
+    setState(LinkState::Lent);
     return true;
 }
 
-void LinkController::resumeLink()
+void LinkController::returnPort()
 {
-    if (m_stopping)
+    if (m_state != LinkState::Lent)
         return;
+    setState(LinkState::Connected);
     attachHandler();
     m_port.purgeReceive();
     SendCommand(CommandCode::StartStream);
-    m_thTimer1.start();
+    m_thTimer1.start(m_interval);
 }
 
 // --------------------------------------------------------------- receive ---
 
 void LinkController::Comm2RxChar()
 {
-    // Something inside the pass dispatched events and the port spoke again:
-    // the running pass reads once more instead of nesting.
-    if (m_receiving) {
-        m_receiveAgain = true;
+    if (!in({LinkState::Connected, LinkState::Offline}))
+        return;
+    // Announced while another handler of the link runs (inside one of its
+    // waits): read when that handler ends instead of nesting in it.
+    if (m_ticking || m_receiving) {
+        m_receivePending = true;
         return;
     }
     m_receiving = true;
     do {
-        m_receiveAgain = false;
-        const qint64 waiting = std::min<qint64>(m_port.bytesWaiting(), proto::kReceiveChunk);
-        if (waiting > 0) {
-            const QByteArray bytes = readPort(m_port, waiting);
-            m_assembler.append({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                static_cast<std::size_t>(bytes.size())});
-        }
-        while (!m_stopping && m_assembler.next() == logger::FrameAssembler::Step::FrameAtHead) {
-            if (m_connected) {
-                const logger::MeterFrame frame = m_assembler.takeFrame();
-                PanelForwarder forwarder(m_view ? m_view->panel() : nullptr, m_meterModel);
-                qCDebug(lcRtdFrames) << "frame" << toBytes(frame).toHex(' ');
-                logger::DecodeFrame(frame, m_reading, &forwarder);
-                SendCommand(CommandCode::Acknowledge);
-                emit frameDecoded();
-                continue;
-            }
-            // One attempt per receive event: the frame stays at the head for
-            // the next event, and ThTimer1 gets its turn in between.
-            if (!inBandIdentification())
-                break;
-        }
-    } while (m_receiveAgain && !m_stopping);
+        m_receivePending = false;
+        receiveNow();
+    } while (m_receivePending && in({LinkState::Connected, LinkState::Offline}));
     m_receiving = false;
+}
+
+void LinkController::receiveNow()
+{
+    const qint64 waiting = std::min<qint64>(m_port.bytesWaiting(), proto::kReceiveChunk);
+    if (waiting > 0) {
+        const QByteArray bytes = readPort(m_port, waiting);
+        m_assembler.append({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                            static_cast<std::size_t>(bytes.size())});
+    }
+    while (in({LinkState::Connected, LinkState::Offline})
+           && m_assembler.next() == logger::FrameAssembler::Step::FrameAtHead) {
+        if (m_state == LinkState::Connected) {
+            const logger::MeterFrame frame = m_assembler.takeFrame();
+            PanelForwarder forwarder(m_view ? m_view->panel() : nullptr, m_meterModel);
+            qCDebug(lcRtdFrames) << "frame" << toBytes(frame).toHex(' ');
+            logger::DecodeFrame(frame, m_reading, &forwarder);
+            SendCommand(CommandCode::Acknowledge);
+            emit frameDecoded();
+            continue;
+        }
+        // One attempt per receive event: the frame stays at the head for the
+        // next event, and ThTimer1 gets its turn in between.
+        if (!inBandIdentification())
+            break;
+    }
+}
+
+void LinkController::runPendingReceive()
+{
+    if (m_receivePending && m_port.hasReceiveHandler()) {
+        m_receivePending = false;
+        Comm2RxChar();
+    }
 }
 
 bool LinkController::inBandIdentification()
 {
+    if (m_state != LinkState::Offline)
+        return false;
+    setState(LinkState::Identifying);
     const int generation = m_portGeneration;
+    // The supervision keeps its rhythm: an exchange repeated on every frame
+    // must not push the next tick away each time.
+    const bool timerWasActive = m_thTimer1.isActive();
+    const qint64 tickDueAt = m_clock.msecs() + (timerWasActive ? m_thTimer1.remainingTime() : m_interval);
+    auto restartTimer = [&] {
+        m_thTimer1.start(static_cast<int>(std::max<qint64>(0, tickDueAt - m_clock.msecs())));
+    };
     // The exchange gives up when the program ends or the port is closed or
     // changed under it.
     auto abandoned = [&] {
-        return m_stopping || generation != m_portGeneration || !m_port.isOpen();
+        return stopping() || generation != m_portGeneration || !m_port.isOpen();
     };
     auto giveUp = [&] {
-        if (!m_stopping) {
+        if (!stopping()) {
+            setState(LinkState::Offline);
             attachHandler();
-            m_thTimer1.start();
+            restartTimer();
         }
         return false;
     };
@@ -435,16 +536,16 @@ bool LinkController::inBandIdentification()
         reply = readPort(m_port, proto::kIdReplySize);
     if (reply.size() != static_cast<qsizetype>(proto::kIdReplySize))
         reply.clear();
-    if (logger::InBandReplyAccepted(toView(reply))) {
-        m_meterModel = proto::kModel590;
-        setConnected(true);
-    }
+    const std::optional<int> model = logger::ReplyModel(toView(reply));
+    if (model)
+        m_meterModel = *model;
+    setState(model ? LinkState::Connected : LinkState::Offline);
 
     attachHandler();
     m_port.purgeReceive();
     SendCommand(CommandCode::StartStream);
-    m_thTimer1.start();
-    if (m_connected) {
+    restartTimer();
+    if (model) {
         setStatus(kStatusPanelPort, portName(m_selected));
         setStatus(kStatusPanelLink, QString::fromLatin1(kOnConnection));
         // The tick's reconnection does the same; without it the panel would
@@ -453,7 +554,7 @@ bool LinkController::inBandIdentification()
         const bool running = m_sampling.Running();
         setRunStop(!running, running);
     }
-    return m_connected;
+    return model.has_value();
 }
 
 void LinkController::SendCommand(CommandCode code)
@@ -465,7 +566,7 @@ void LinkController::SendCommand(CommandCode code)
 
 void LinkController::keyCommand(CommandCode code, bool silentWhenOffline)
 {
-    if (!m_connected) {
+    if (m_state != LinkState::Connected) {
         if (!silentWhenOffline && m_view)
             m_view->showMessage(QString::fromLatin1(kNoConnection));
         return;
@@ -512,14 +613,6 @@ void LinkController::panelCreated()
 }
 
 // ---------------------------------------------------------------- helpers ---
-
-void LinkController::setConnected(bool connected)
-{
-    if (m_connected == connected)
-        return;
-    m_connected = connected;
-    emit connectedChanged(connected);
-}
 
 void LinkController::attachHandler()
 {

@@ -2,9 +2,16 @@
 // The link to the RTD logger meter: port search at start-up, the receive
 // handler with the frame assembler and the in-band identification, the
 // one-second supervision tick (ThTimer1), the panel keys, the port box, and
-// the orderly shut-down.  Everything runs on the GUI thread; waits go through
-// Delay so handlers may run inside them, and Ticking guards the tick.
+// the orderly shut-down.
+//
+// Everything runs on the GUI thread.  The link is in exactly one LinkState and
+// every handler says at its top which states it runs in.  Waits go through
+// Delay, which dispatches events, so a handler could be called while another
+// one waits: the receive handler is then held back and run when the other
+// handler ends, a tick is skipped, and a port change or a download waits for
+// the running tick (Ticking) through runWhenIdle.
 
+#include "dk590/sampling.h"
 #include "dk590/views.h"
 #include "meter_logger/frames.h"
 #include "meter_logger/reading.h"
@@ -40,6 +47,20 @@ inline constexpr int kStatusPanelLink = 1;
 inline constexpr int kMaxMissedTicks = 4;            // a fifth missed tick loses the link
 inline constexpr int kExitWaitMs = 2592;             // 0.00003 of a day
 inline constexpr float kLongPressDays = 2.3148148e-05f;   // 2 s, single precision
+
+// Where the link stands.  Connected() of the rest of the program is state
+// Connected (or a download that borrowed the port from it).
+enum class LinkState {
+    Starting,      // made, the start-up search has not run yet
+    Searching,     // PortSearch at start-up
+    Offline,       // not connected: each tick asks "K" (port open or not)
+    Identifying,   // a frame came while offline: the in-band "K" exchange runs
+    Connected,     // frames are decoded and acknowledged
+    Lent,          // the port is lent to the memory download
+    Stopped,       // shut down; nothing runs any more
+};
+
+const char* linkStateName(LinkState state);
 
 class LinkController : public QObject {
     Q_OBJECT
@@ -88,14 +109,17 @@ public:
     // running tick ends (a tick in progress cannot end while a handler nested
     // inside it waits for it).
     void runWhenIdle(std::function<void()> action);
-    // Stops ThTimer1 and detaches the receive handler.  False (and nothing
-    // done) while a tick runs; call it from runWhenIdle.
-    bool suspendLink();
-    // Attaches the receive handler again, purges, sends "a", starts ThTimer1.
-    void resumeLink();
+    // Stops ThTimer1, detaches the receive handler and lends the port (state
+    // Lent).  False (and nothing done) unless Connected and no tick runs;
+    // call it from runWhenIdle.
+    bool lendPort();
+    // Takes the port back: attaches the receive handler, purges, sends "a",
+    // starts ThTimer1, back to Connected.  Only after lendPort().
+    void returnPort();
 
     // --- state ---
-    bool Connected() const { return m_connected; }
+    LinkState state() const { return m_state; }
+    bool Connected() const { return m_state == LinkState::Connected || m_state == LinkState::Lent; }
     bool FrameSeen() const { return m_assembler.frameSeen(); }
     int MeterModel() const { return m_meterModel; }
     int ConfiguredModel() const { return m_configuredModel; }
@@ -108,7 +132,7 @@ public:
     const logger::MeterReading& reading() const { return m_reading; }
     const logger::FrameAssembler& ReceiveBuffer() const { return m_assembler; }
     const QTimer& ThTimer1() const { return m_thTimer1; }
-    bool stopping() const { return m_stopping; }
+    bool stopping() const { return m_state == LinkState::Stopped; }
 
 signals:
     // After each decoded frame (the panel has been told every step already).
@@ -118,11 +142,18 @@ signals:
 
 private:
     bool inBandIdentification();
-    void setConnected(bool connected);
+    void setState(LinkState state);
+    bool in(std::initializer_list<LinkState> states) const;
     void keyCommand(logger::CommandCode code, bool silentWhenOffline);
     void selectPortEntry(int index);
     void applyPortChange(int index);
+    // The one place that opens and closes the port.
+    bool openPort();
+    void closePort();
+    void onPortError();
     void attachHandler();
+    void receiveNow();
+    void runPendingReceive();
     void waitWhileTicking(int maxMs);
     QString portName(int index) const;
     QString portPath(int index) const;
@@ -143,17 +174,17 @@ private:
     QList<serial::PortEntry> m_ports;
     int m_selected = -1;
 
-    bool m_connected = false;
+    LinkState m_state = LinkState::Starting;
     int m_meterModel = 590;
     int m_configuredModel = 590;
     int m_missedTicks = 0;
     bool m_commandSent = false;
-    bool m_ticking = false;
+    bool m_ticking = false;        // the tick handler runs (it may be waiting)
+    bool m_receiving = false;      // the receive handler runs (it may be waiting)
+    bool m_receivePending = false; // bytes announced while a handler ran
     int m_rememberedPort = 0;
-    bool m_stopping = false;
-    bool m_receiving = false;
-    bool m_receiveAgain = false;
     int m_portGeneration = 0;   // bumped whenever the port is closed or changed
+    int m_interval = kFirstInterval;   // ThTimer1's corrected interval
     double m_maxMinPressTime = 0;
     QList<std::function<void()>> m_afterTick;
 };

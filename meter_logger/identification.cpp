@@ -50,9 +50,13 @@ bool SearchReplyAccepted(std::span<const std::uint8_t> bytesRead)
     return fourContain590(text);
 }
 
-bool InBandReplyAccepted(std::string_view reply)
+std::optional<int> ReplyModel(std::string_view reply)
 {
-    return fourContain590(reply);
+    if (fourContain590(reply))
+        return kModel590;
+    if (reply.size() >= kIdReplySize && reply.substr(0, kIdModelDigits) == kIdModel589Text)
+        return kModel589;
+    return std::nullopt;
 }
 
 int ConfiguredModelFromSetting(long long stored)

@@ -88,6 +88,7 @@ inline constexpr double kMissingDegrees = 600.0;
 inline constexpr std::size_t kIdReplySize = 4;
 inline constexpr std::size_t kIdModelDigits = 3;
 inline constexpr std::string_view kIdModelText = "590";
+inline constexpr std::string_view kIdModel589Text = "589";
 inline constexpr int kModel590 = 590;
 inline constexpr int kModel589 = 589;
 

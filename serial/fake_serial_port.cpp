@@ -102,6 +102,15 @@ void FakeSerialPort::inject(const QByteArray& bytes)
         notifyReceived();
 }
 
+void FakeSerialPort::loseDevice()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_waiting.clear();
+    reportError(QStringLiteral("%1: the device is gone").arg(devicePath()));
+}
+
 void FakeSerialPort::setOpenFails(const QString& devicePath, bool fails)
 {
     if (fails)

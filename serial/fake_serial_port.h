@@ -44,6 +44,10 @@ public:
     // Runs inside waitForBytes(); may inject or append bytes to emulate late arrival.
     void setWaitHook(std::function<void(int msecs)> hook) { m_waitHook = std::move(hook); }
 
+    // The device vanishes under the open port (an adapter pulled out): the port
+    // closes itself and reports it, as QtSerialPort does.
+    void loseDevice();
+
     void setOpenFails(const QString& devicePath, bool fails = true);
     void setAllOpensFail(bool fails) { m_allOpensFail = fails; }
     // The next n writes / reads / purges fail and raise errorOccurred.

@@ -24,6 +24,10 @@ int PumpingDelay(int ms)
     while (clock.elapsed() < ms) {
         timer.start(static_cast<int>(ms - clock.elapsed()));
         loop.exec();
+        // Only the timer ends this loop; anything else was the application
+        // quitting, after which exec() returns at once and would spin.
+        if (timer.isActive())
+            break;
     }
     return static_cast<int>(clock.elapsed());
 }

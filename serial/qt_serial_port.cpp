@@ -9,7 +9,7 @@ constexpr qint32 kBaudRate = 9600;
 QtSerialPort::QtSerialPort(QObject* parent)
     : SerialPort(parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, [this] { notifyReceived(); });
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialPort::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
 }
 
@@ -18,6 +18,24 @@ QtSerialPort::~QtSerialPort()
     detachReceiveHandler();
     if (m_port.isOpen())
         m_port.close();
+}
+
+void QtSerialPort::onReadyRead()
+{
+    // QSerialPort also emits readyRead from inside waitForReadyRead(), which
+    // bytesWaiting() and read() call; the handler would then run nested in
+    // whatever asked.  Hand it to the event loop, once however often it fires.
+    if (m_notifyQueued)
+        return;
+    m_notifyQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_notifyQueued = false;
+            if (m_port.isOpen())
+                notifyReceived();
+        },
+        Qt::QueuedConnection);
 }
 
 bool QtSerialPort::applyLineSettings()
@@ -118,9 +136,11 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
     }
     const QString message = QStringLiteral("%1: %2").arg(devicePath(), m_port.errorString());
     m_port.clearError();
-    // The device is gone (unplugged, other end closed): keeping it open would
-    // only repeat the error on every notification.
-    if (error == QSerialPort::ResourceError)
+    // The device is gone: an unplugged adapter reads as a resource error, a
+    // hung-up terminal as reads of nothing, which QSerialPort reports as read
+    // errors.  Either way the descriptor stays readable for ever, so keeping
+    // it open would spin the event loop on the same error.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
         m_port.close();
     reportError(message);
 }

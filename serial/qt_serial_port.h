@@ -24,11 +24,13 @@ public:
     bool waitForBytes(int msecs) override;
 
 private:
+    void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     bool applyLineSettings();
 
     QSerialPort m_port;
     bool m_opening = false;
+    bool m_notifyQueued = false;
 };
 
 } // namespace serial

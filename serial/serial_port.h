@@ -14,7 +14,8 @@ class SerialPort : public QObject {
     Q_OBJECT
 public:
     // Called on the owning thread whenever bytes arrived; it reads them itself
-    // through bytesWaiting() and read().
+    // through bytesWaiting() and read().  It is only ever called from the event
+    // loop, never from inside another call on the port.
     using ReceiveHandler = std::function<void()>;
 
     explicit SerialPort(QObject* parent = nullptr);
@@ -49,7 +50,8 @@ public:
 
 signals:
     // Any failure of the port.  Operations fail quietly (false, empty bytes);
-    // this signal is the only report, never a message box.
+    // this signal is the only report, never a message box.  When the device is
+    // gone the port is already closed when this arrives.
     void errorOccurred(const QString& message);
 
 protected:

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const std::string_view reply(reinterpret_cast<const char*>(head.data() + 1), 4);
                 const auto id = logger::EvaluateIdentification(reply, model, logger::protocol::kModel589);
                 model = id.meterModel;
-                connected = logger::InBandReplyAccepted(reply) || (head[5] & 1);
+                connected = logger::ReplyModel(reply).has_value() || (head[5] & 1);
                 if (!connected)
                     break;   // the caller leaves the frame for a later pass
                 continue;

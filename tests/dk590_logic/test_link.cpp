@@ -381,11 +381,11 @@ TEST_F(LinkTest, TickCorrectsTheInterval)
     EXPECT_EQ(link->ThTimer1().interval(), 1000);  // 500 ms early
 
     // A long pause (download) gives 500; on-time ticks then bring it back.
-    ASSERT_TRUE(link->suspendLink());
+    ASSERT_TRUE(link->lendPort());
     EXPECT_FALSE(link->ThTimer1().isActive());
     EXPECT_FALSE(port.hasReceiveHandler());
     clock.advance(60000);
-    link->resumeLink();
+    link->returnPort();
     EXPECT_TRUE(link->ThTimer1().isActive());
     EXPECT_EQ(port.writes().last(), command('a'));
     tick(0);

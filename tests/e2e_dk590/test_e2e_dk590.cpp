@@ -1,13 +1,19 @@
 // dk590 against metersim over a pseudo-terminal, in real time with bounded
 // waits: it connects, records rows, loses the silent meter and finds it again.
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <tuple>
+
+#include <unistd.h>
 
 namespace {
 
@@ -139,4 +145,113 @@ TEST(Dk590EndToEnd, RecordsLosesTheSilentMeterAndReconnects)
     EXPECT_TRUE(text.contains("Sampling Rate=1")) << text.constData();
     EXPECT_TRUE(text.contains("Connected Port=0")) << text.constData();
     EXPECT_TRUE(QFile::exists(dataDir.filePath("template/graph.ghf")));
+}
+
+namespace {
+
+// metersim with the given options and dk590 recording at rate 1 on its port.
+struct Bench {
+    QTemporaryDir dataDir;
+    std::unique_ptr<Program> sim;
+    std::unique_ptr<Program> app;
+    QString pty;
+    QElapsedTimer simClock;   // started with metersim: its --silent-for spans count from here
+
+    bool start(const QStringList& simArgs)
+    {
+        QFile ini(dataDir.filePath("dk590.INI"));
+        if (!ini.open(QIODevice::WriteOnly))
+            return false;
+        ini.write("[RealTime]\r\nSampling Rate=1\r\n");
+        ini.close();
+        sim = std::make_unique<Program>(buildDir() + "/simulator/metersim", simArgs);
+        simClock.start();
+        sim->process().setReadChannel(QProcess::StandardOutput);
+        if (!sim->process().waitForReadyRead(5000))
+            return false;
+        pty = QString::fromLocal8Bit(sim->process().readLine()).trimmed();
+        app = std::make_unique<Program>(buildDir() + "/dk590/dk590",
+                                        QStringList{"-platform", "offscreen", "--port", pty, "--data-dir",
+                                                    dataDir.path(), "--run", "--log-status"});
+        app->process().setReadChannel(QProcess::StandardError);
+        return !pty.isEmpty();
+    }
+
+    // CPU seconds the program has used so far (user + system).
+    double cpuSeconds() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(app->process().processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        // Fields after the command name, which is in parentheses.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return (fields.value(11).toDouble() + fields.value(12).toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+};
+
+const QRegularExpression kRow(R"(^dk590: row (\d+)\t.*$)");
+
+} // namespace
+
+// A meter whose line goes quiet for five seconds is declared lost, and when
+// it streams again at once it is identified and recorded again within about
+// three seconds, whichever phase the silence has against the one-second tick
+// and whichever the model (a 589 does not answer with "590").
+struct QuietThenStreaming : ::testing::TestWithParam<std::tuple<int, double>> {};
+
+TEST_P(QuietThenStreaming, RecordsAgainSoonAfterTheLineResumes)
+{
+    const auto [model, quietEnd] = GetParam();
+    Bench bench;
+    ASSERT_TRUE(bench.start({"rtd", "--model", QString::number(model), "--frame-interval", "0.5", "--silent-for",
+                             QStringLiteral("3:%1").arg(quietEnd)}));
+    Program& app = *bench.app;
+    ASSERT_FALSE(app.waitForLine(kRow, 10000).isEmpty()) << app.seen().toStdString();
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^dk590: status 1 No Connection$"), 12000).isEmpty())
+        << app.seen().toStdString();
+    // The tick that loses the link still samples: that row is not the one wanted.
+    const qint64 deadline = static_cast<qint64>(quietEnd * 1000) + 3000;
+    auto left = [&] { return static_cast<int>(std::max<qint64>(deadline - bench.simClock.elapsed(), 0)); };
+    // The program started a little after metersim: allow for that, not more.
+    constexpr int kStartSlackMs = 500;
+    EXPECT_FALSE(app.waitForLine(QRegularExpression("^dk590: status 1 (On|ON) Connection$"), left() + kStartSlackMs)
+                     .isEmpty())
+        << "not identified within 3 s of the line resuming\n" << app.seen().toStdString();
+    EXPECT_FALSE(app.waitForLine(kRow, left() + kStartSlackMs).isEmpty())
+        << "no row within 3 s of the line resuming\n" << app.seen().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, QuietThenStreaming,
+                         ::testing::Values(std::make_tuple(589, 8.0), std::make_tuple(589, 8.33),
+                                           std::make_tuple(589, 8.67), std::make_tuple(590, 8.25)),
+                         [](const auto& info) {
+                             return "model" + std::to_string(std::get<0>(info.param)) + "_resumesAt"
+                                    + std::to_string(static_cast<int>(std::get<1>(info.param) * 100)) + "cs";
+                         });
+
+// The device under the open port goes away (here the other end of the
+// pseudo-terminal closes): the link is lost as for a silent meter, the program
+// does not spin on the dead descriptor, and it closes normally.
+TEST(Dk590EndToEnd, VanishedDeviceLosesTheLinkWithoutSpinning)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.start({"rtd", "--model", "590", "--frame-interval", "0.5"}));
+    Program& app = *bench.app;
+    ASSERT_FALSE(app.waitForLine(kRow, 10000).isEmpty()) << app.seen().toStdString();
+    bench.sim->process().kill();
+    ASSERT_TRUE(bench.sim->process().waitForFinished(3000));
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^dk590: status 1 No Connection$"), 10000).isEmpty())
+        << app.seen().toStdString();
+
+    const double before = bench.cpuSeconds();
+    QThread::sleep(3);
+    const double used = bench.cpuSeconds() - before;
+    // A loop on the hung-up descriptor burns most of a core; idle is ~0.
+    EXPECT_LT(used, 0.3) << "CPU seconds in 3 s with the device gone";
+    EXPECT_EQ(app.process().state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
+    ASSERT_TRUE(app.process().waitForFinished(8000));
+    EXPECT_EQ(app.process().exitCode(), 0);
 }

@@ -244,12 +244,16 @@ TEST(SearchReply, NeedsFourBytesWith590AmongTheFirstFour)
     EXPECT_FALSE(SearchReplyAccepted(Hex("35 38 39 31")));           // "5891"
 }
 
-TEST(InBandReply, Has590AnywhereInTheFourCharacters)
+TEST(ReplyModel, NamesTheMeterOfAReply)
 {
-    EXPECT_TRUE(InBandReplyAccepted("5901"));
-    EXPECT_TRUE(InBandReplyAccepted("X590"));
-    EXPECT_FALSE(InBandReplyAccepted(""));
-    EXPECT_FALSE(InBandReplyAccepted("5891"));
+    EXPECT_EQ(ReplyModel("5901"), 590);
+    EXPECT_EQ(ReplyModel("X590"), 590);   // anywhere in the four
+    EXPECT_EQ(ReplyModel("5891"), 589);   // only at the start
+    EXPECT_EQ(ReplyModel("X589"), std::nullopt);
+    EXPECT_EQ(ReplyModel("589"), std::nullopt);   // three characters are no reply
+    EXPECT_EQ(ReplyModel(""), std::nullopt);
+    EXPECT_EQ(ReplyModel("5211"), std::nullopt);
+    EXPECT_EQ(ReplyModel("55590"), std::nullopt);   // 590 past the fourth
 }
 
 TEST(ConfiguredModel, AnythingButTheTwoModelsIs590)

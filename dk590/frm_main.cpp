@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -483,17 +484,13 @@ void TfrmMain::FormShow()
 {
     if (m_closing)
         return;
-    TfrmPanel* panel = createPanel();
-    const int panelWidth = panel->frameWindow()->width();
+    createPanel();
 
     m_sampling.PrepareGraph();
     if (m_closing)
         return;
-    if (m_graph) {
-        const int graphHeight = (height() - (ToolBar1->height() + statusBar()->height() + 40)) / 2;
-        if (QWidget* sub = m_graph->parentWidget())
-            sub->setGeometry(panelWidth, 0, width() - panelWidth - 20, graphHeight);
-    }
+    m_followFrame = true;
+    layoutLiveWindows();
 
     m_link.startUp();
     if (m_closing)
@@ -501,12 +498,8 @@ void TfrmMain::FormShow()
     if (!m_link.Connected() && m_panel)
         m_panel->SetNoConnection(true);
 
-    TfrmList* list = createList();
-    if (m_graph) {
-        const QWidget* graphSub = m_graph->parentWidget();
-        list->parentWidget()->setGeometry(panelWidth, graphSub->height(), graphSub->width(),
-                                          graphSub->height() - 20);
-    }
+    createList();
+    layoutLiveWindows();
 
     if (m_autoRun) {
         if (m_link.Connected()) {
@@ -520,6 +513,37 @@ void TfrmMain::FormShow()
                 btnRunClick();
             });
         }
+    }
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutLiveWindows();
+}
+
+void TfrmMain::layoutLiveWindows()
+{
+    if (!m_followFrame)
+        return;
+    QWidget* graphSub = m_graph ? m_graph->parentWidget() : nullptr;
+    QWidget* listSub = m_list ? m_list->parentWidget() : nullptr;
+    // Once the user has moved or sized either, they stay where they are.
+    if ((graphSub && !m_graphPlace.isNull() && graphSub->geometry() != m_graphPlace)
+        || (listSub && !m_listPlace.isNull() && listSub->geometry() != m_listPlace)) {
+        m_followFrame = false;
+        return;
+    }
+    const int panelWidth = m_panel ? m_panel->frameWindow()->width() : 0;
+    const int graphHeight = (height() - (ToolBar1->height() + statusBar()->height() + 40)) / 2;
+    const QRect graphPlace(panelWidth, 0, width() - panelWidth - 20, graphHeight);
+    if (graphSub) {
+        graphSub->setGeometry(graphPlace);
+        m_graphPlace = graphSub->geometry();
+    }
+    if (listSub && graphSub) {
+        listSub->setGeometry(panelWidth, graphPlace.height(), graphPlace.width(), graphPlace.height() - 20);
+        m_listPlace = listSub->geometry();
     }
 }
 

@@ -119,6 +119,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -130,6 +131,8 @@ private:
     QMdiSubWindow* addChild(QWidget* child, Qt::WindowFlags flags = {});
     QWidget* activeChild() const;
     void setPanelTimers(bool flash, bool maxMin);
+    // Graph and list at their start-up places for the frame's current size.
+    void layoutLiveWindows();
     void logLine(const QString& line) const;
 
     SettingsStore& m_settings;
@@ -148,6 +151,11 @@ private:
     QPointer<TfrmAbout> m_splash;
     int m_busy = 0;
     bool m_started = false;
+    // Where start-up put the graph and list; while they are still there they
+    // follow the frame (a window manager maximizes it after the first show).
+    QRect m_graphPlace;
+    QRect m_listPlace;
+    bool m_followFrame = false;
     bool m_closing = false;
     bool m_closed = false;
 };

@@ -11,6 +11,7 @@
 #include "files/dk590_settings.h"
 #include "serial/port_list.h"
 #include "serial/qt_serial_port.h"
+#include "ui_common/platform_messages.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -82,6 +83,7 @@ QString defaultDataDir()
 
 int main(int argc, char** argv)
 {
+    ui::quietPlatformNoise();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("DK590"));
     QCoreApplication::setApplicationVersion(QStringLiteral(METER_VERSION));

@@ -342,6 +342,110 @@ TEST_F(LinkTest, UnansweredInBandIdentificationLeavesTheFrameForTheNextEvent)
     EXPECT_DOUBLE_EQ(link->reading().Value, 123.45);
 }
 
+// A 589 answers "5891": it is taken in-band as well, or a meter that streams
+// again right after the loss would be asked "K" on every frame for ever.
+TEST_F(LinkTest, InBandIdentificationTakesA589)
+{
+    connectOn(1, 0);
+    lose();
+    port.addReply(command('K'), "5891", 1);
+    port.inject(kFrame520);
+    EXPECT_TRUE(link->Connected());
+    EXPECT_EQ(link->MeterModel(), 589);
+    EXPECT_EQ(port.writes(), (QList<QByteArray>{command('K'), command('a'), command('X')}));
+}
+
+// An exchange that finds no meter must not push the next tick away: the tick
+// is what asks "K" with the handler detached and reconnects.
+TEST_F(LinkTest, UnansweredInBandIdentificationKeepsTheTicksRhythm)
+{
+    connectOn(1, 0);
+    lose();
+    ASSERT_TRUE(link->ThTimer1().isActive());
+    const int dueIn = link->ThTimer1().remainingTime();
+    port.inject(kFrame520);   // waits 1.1 s on the fake clock, unanswered
+    ASSERT_FALSE(link->Connected());
+    EXPECT_EQ(link->state(), LinkState::Offline);
+    EXPECT_TRUE(link->ThTimer1().isActive());
+    // The tick was due in less than the exchange took: it comes at once.
+    EXPECT_LE(link->ThTimer1().interval(), std::max(0, dueIn - 1100));
+}
+
+// The receive handler never runs nested in the tick: bytes announced while
+// the tick waits are read when it has ended.
+TEST_F(LinkTest, BytesArrivingDuringATickAreReadAfterIt)
+{
+    connectOn(1, 0);
+    lose();
+    port.addReply(command('K'), "5901", 1);
+    tick();                    // sends K
+    port.clearWrites();
+    bool inTick = false;
+    int readsInTick = 0;
+    delay.setHook([&](int) {
+        if (!inTick)
+            return;
+        port.inject(kFrame520);   // the handler is attached during the reconnection's wait
+        readsInTick += link->ReceiveBuffer().size() > 0 ? 1 : 0;
+    });
+    inTick = true;
+    tick();                    // reads the reply, reconnects, waits 500 ms
+    inTick = false;
+    EXPECT_EQ(readsInTick, 0);
+    EXPECT_TRUE(link->Connected());
+    // The frame that came during the wait was purged before "a": nothing is
+    // decoded from it, and nothing ran out of order.
+    EXPECT_EQ(port.writes(), QList<QByteArray>{command('a')});
+}
+
+// The device vanishes under the open port: the port is closed, the link is
+// lost by the usual count of silent ticks, rows already taken stay, and the
+// tick then only reports "No Connection" without touching the dead port.
+TEST_F(LinkTest, VanishedDeviceLosesTheLinkLikeASilentMeter)
+{
+    connectOn(1, 0);
+    sampling->btnRunClick();
+    port.inject(kFrame520);
+    tick();
+    const auto rows = view.listWindow->rows.size();
+    ASSERT_GT(rows, 0u);
+    port.loseDevice();
+    EXPECT_FALSE(port.isOpen());
+    for (int i = 0; i < 4; ++i)
+        tick();
+    EXPECT_TRUE(link->Connected());
+    tick();
+    EXPECT_FALSE(link->Connected());
+    EXPECT_EQ(view.status[1], kNoConnection);
+    EXPECT_GE(view.listWindow->rows.size(), rows);
+    port.clearWrites();
+    tick();
+    tick();
+    EXPECT_TRUE(port.writes().isEmpty());
+    EXPECT_EQ(link->state(), LinkState::Offline);
+}
+
+TEST_F(LinkTest, PortIsLentOnlyWhileConnected)
+{
+    connectOn(1, 0);
+    lose();
+    EXPECT_FALSE(link->lendPort());
+    port.addReply(command('K'), "5901", 1);
+    tick();
+    tick();
+    ASSERT_TRUE(link->Connected());
+    ASSERT_TRUE(link->lendPort());
+    EXPECT_EQ(link->state(), LinkState::Lent);
+    EXPECT_TRUE(link->Connected());
+    port.clearWrites();
+    tick();   // a tick that slipped through does nothing while the port is lent
+    port.inject(kFrame520);
+    EXPECT_TRUE(port.writes().isEmpty());
+    link->returnPort();
+    EXPECT_EQ(link->state(), LinkState::Connected);
+    EXPECT_EQ(port.writes(), QList<QByteArray>{command('a')});
+}
+
 struct InBandEndTest : LinkTest, ::testing::WithParamInterface<bool> {};
 
 TEST_P(InBandEndTest, EndsWithoutFurtherCommands)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -199,6 +200,46 @@ TEST_F(PtyPair, OpensThroughASymlinkAndAgainAfterClose)
     ASSERT_TRUE(port.open());
     EXPECT_TRUE(port.write("a"));
     EXPECT_EQ(readMaster(1), QByteArray("a"));
+}
+
+// QSerialPort announces bytes from inside waitForReadyRead(), which a byte
+// count query uses: the handler must still only run from the event loop.
+TEST_F(PtyPair, HandlerNeverRunsInsideAByteCountQuery)
+{
+    serial::QtSerialPort port;
+    port.setDevicePath(m_slavePath);
+    ASSERT_TRUE(port.open());
+    int calls = 0;
+    port.attachReceiveHandler([&] { ++calls; });
+    ASSERT_EQ(::write(m_master, "abc", 3), 3);
+    QElapsedTimer clock;
+    clock.start();
+    while (port.bytesWaiting() < 3 && clock.elapsed() < 2000)
+        QThread::msleep(5);   // no event loop: only the query itself reads
+    ASSERT_EQ(port.bytesWaiting(), 3);
+    EXPECT_EQ(calls, 0);
+    for (int i = 0; i < 50 && calls == 0; ++i)
+        serial::PumpingDelay(5);
+    EXPECT_EQ(calls, 1);   // several announcements, one call
+}
+
+// The other end hangs up (an adapter pulled out looks alike): the port closes
+// itself and says so once, instead of waking the event loop for ever.
+TEST_F(PtyPair, HungUpDeviceClosesThePort)
+{
+    serial::QtSerialPort port;
+    port.setDevicePath(m_slavePath);
+    ASSERT_TRUE(port.open());
+    QSignalSpy errors(&port, &serial::SerialPort::errorOccurred);
+    ::close(m_master);
+    m_master = -1;
+    for (int i = 0; i < 100 && port.isOpen(); ++i)
+        serial::PumpingDelay(10);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_GE(errors.count(), 1);
+    const auto reported = errors.count();
+    serial::PumpingDelay(100);
+    EXPECT_EQ(errors.count(), reported);
 }
 
 TEST(QtSerialPort, OpeningAMissingDeviceFailsWithASignalNotAnException)

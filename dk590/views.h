@@ -8,6 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+namespace logger {
+class DataSetTable;
+}
+
 namespace dk590 {
 
 // One row of the real-time list: columns "NO", "DATE", "TIME", "Value",
@@ -68,6 +74,17 @@ public:
     virtual void restoreWindow() = 0;
 };
 
+// TfrmDataLogger: the data sets of the logger memory.
+class DataLoggerView {
+public:
+    virtual ~DataLoggerView() = default;
+    // Grid2: row i + 1 describes data set i of table (row 0 is the header).
+    virtual void fillDataSetList(const logger::DataSetTable& table) = 0;
+    // Table, chart, extremes and marker of data set index (0-based), read from
+    // the data logger's current table.
+    virtual void ShowDataSet(int index) = 0;
+};
+
 // TfrmMain: status bar, tool bar, splash, message boxes, and the references
 // to the live child windows.
 class MainView {
@@ -99,6 +116,19 @@ public:
     // Creates the real-time graph window (with PrepareChart) and returns it;
     // Sampling::PrepareGraph then sets its time window.
     virtual GraphView* createGraphWindow() = 0;
+
+    // The data logger window restored to normal size, or created (full client
+    // width, client height - 60, at the top left, chart prepared; the titles
+    // from the settings when titlesFromSettings).  nullptr when it could not
+    // be made (the reason has been shown).
+    virtual DataLoggerView* showDataLoggerWindow(bool titlesFromSettings) = 0;
+    virtual DataLoggerView* dataLogger() = 0;
+
+    // The download's progress window (TfrmScope with its counts and bar),
+    // shown without waiting and repainted on every update.
+    virtual void openDownloadProgress() = 0;
+    virtual void setDownloadProgress(int received, std::optional<int> total) = 0;
+    virtual void closeDownloadProgress() = 0;
 };
 
 } // namespace dk590

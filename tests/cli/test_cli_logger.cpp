@@ -1,4 +1,6 @@
 // meterctl's RTD commands, run as a program on files made in a temporary folder.
+#include "tests/support/hex.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -42,7 +44,7 @@ Result meterctl(const QStringList& args, const QByteArray& input = {},
 
 QByteArray hex(const char* text)
 {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+    return test_support::hexBytes<QByteArray>(text);
 }
 
 // 256-byte header: count in 9..10, last used address in 11..13.

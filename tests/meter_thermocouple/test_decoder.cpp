@@ -1,7 +1,7 @@
 // DecodeFrame: status bytes, both displays, the change memory and the panel state.
 #include "meter_thermocouple/decoder.h"
 #include "meter_thermocouple/model.h"
-#include "tests/meter_thermocouple/hex.h"
+#include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-using thermo_test::hexFrame;
+using test_support::hexFrame;
 
 namespace {
 
@@ -33,7 +33,7 @@ public:
             EXPECT_TRUE(thermo::ApplyModel(thermo::ModelIdText(modelNumber), model, panel));
         }
     }
-    void decode(const std::string& hex) { decoder.DecodeFrame(hexFrame(hex), model, reading, panel); }
+    void decode(const std::string& hex) { decoder.DecodeFrame(hexFrame<thermo::MeterFrame>(hex), model, reading, panel); }
 
     thermo::Decoder decoder;
     thermo::ModelState model;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 using namespace logger;
 using test_support::cat;
 using test_support::hexBytes;
@@ -134,6 +137,54 @@ INSTANTIATE_TEST_SUITE_P(
         BadImage{"ReadingsCut", cat({header(1, 0xFFFF), std::vector<std::uint8_t>(kSetThree.begin(), kSetThree.end() - 3)})},
         BadImage{"HugeReadingCount", cat({header(1, 0xFFFF), hexBytes("A5 00 20 09 12 31 23 59 59 00 02 01 FF FF 00")})}),
     [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+
+// A collection file cut anywhere: refused with the message unless only the
+// last unused byte is missing, and an accepted table's readings are all there.
+TEST(DecodeDataSets, EveryCutOfAnImageIsRefusedUntilItsReadingsAreComplete)
+{
+    const auto whole = cat({header(2, 0xFFFF), kSetThree, kSetTwo});
+    for (std::size_t size = 0; size <= whole.size(); ++size) {
+        SCOPED_TRACE(size);
+        // A copy of its own, so that a sanitizer sees any read past the cut.
+        const std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        const auto result = DecodeDataSets(image, kNow);
+        if (size < whole.size() - 1) {
+            EXPECT_EQ(result.outcome, DecodeOutcome::Failure);
+            EXPECT_FALSE(result.message.empty());
+            continue;
+        }
+        ASSERT_EQ(result.outcome, DecodeOutcome::Ok) << result.detail;
+        EXPECT_EQ(result.table.readings(0, ".").size(), 3u);
+        EXPECT_EQ(result.table.readings(1, ".").size(), 2u);
+    }
+}
+
+// The decode never builds such a table, but the readers do not trust it to.
+TEST(DataSetTable, ReadingsOfALyingTableStopAtTheImageEnd)
+{
+    // Two whole readings and one cut after its first byte.
+    const auto image = cat({hexBytes("A5 00 20 09 12 31 23 59 59 00 02 01 03 E8 00"), hexBytes("00 09 29 00 81 00 01 00 40")});
+    struct Case {
+        const char* name;
+        std::size_t headerOffset;
+        int pointCount;
+        std::size_t readings;
+    };
+    for (const Case c : {Case{"count beyond the image", 0, 1000, 2}, Case{"huge count", 0, INT_MAX, 2},
+                         Case{"header beyond the image", 4096, 3, 0},
+                         Case{"offset that wraps around", SIZE_MAX - 8, 3, 0}}) {
+        SCOPED_TRACE(c.name);
+        DataSet set;
+        set.rateSeconds = 2;
+        set.pointCount = c.pointCount;
+        set.headerOffset = c.headerOffset;
+        const DataSetTable table({set}, image);
+        EXPECT_EQ(table.readings(0, ".").size(), c.readings);
+        std::size_t sunk = 0;
+        table.forEachReading(0, [&](double, float, bool) { ++sunk; });
+        EXPECT_EQ(sunk, c.readings);
+    }
+}
 
 TEST(DecodeDataSets, TheLastUnusedByteMayBeMissing)
 {

@@ -48,6 +48,8 @@ function(meter_add_test name)
     cmake_parse_arguments(ARG "QT_APP;QT_CORE_APP;E2E" "LABEL" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock meter_warnings)
+    # For tests/support/, also in tests that link no module library.
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     if(ARG_QT_APP)
         target_link_libraries(${name} PRIVATE meter_test_qtmain)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)

@@ -47,9 +47,9 @@ QString dk590IniPath(const QString& dataDir, const QString& programName)
     return QDir(dataDir).filePath(name + QStringLiteral(".INI"));
 }
 
-Dk590Settings loadDk590Settings(const QString& iniPath, QString* error)
+Dk590Settings parseDk590Settings(const QByteArray& iniBytes)
 {
-    const IniDocument ini = readIniFile(iniPath, error);
+    const IniDocument ini = IniDocument::fromBytes(iniBytes);
     Dk590Settings s;
     s.model = readInteger(ini, kLink, kModel, s.model);
     s.connectedPort = readInteger(ini, kLink, kConnectedPort, s.connectedPort);
@@ -68,6 +68,11 @@ Dk590Settings loadDk590Settings(const QString& iniPath, QString* error)
     if (s.samplingRate < kMinSamplingRate || s.samplingRate > kMaxSamplingRate)
         s.samplingRate = 2;
     return s;
+}
+
+Dk590Settings loadDk590Settings(const QString& iniPath, QString* error)
+{
+    return parseDk590Settings(readIniBytes(iniPath, error));
 }
 
 QString saveDk590Settings(const QString& iniPath, const Dk590Settings& settings)

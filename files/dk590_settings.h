@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace files {
@@ -25,8 +26,12 @@ constexpr int kMaxSamplingRate = 3660;
 // "<data folder>/<program name without its extension>.INI".
 QString dk590IniPath(const QString& dataDir, const QString& programName);
 
-// A missing file or key, or text that is not a decimal integer, gives the
-// default. error (optional) tells why an existing file could not be read.
+// The settings in an INI file's bytes. A missing key, or text that is not a
+// decimal integer, gives the default; no bytes at all give every default.
+Dk590Settings parseDk590Settings(const QByteArray& iniBytes);
+
+// Reads the file (readIniBytes) and parses it. A missing file gives the
+// defaults; error (optional) tells why an existing file could not be read.
 Dk590Settings loadDk590Settings(const QString& iniPath, QString* error = nullptr);
 
 // Writes all nine keys, in order, keeping whatever else the file holds.

@@ -158,7 +158,7 @@ QByteArray IniDocument::toBytes() const
     return encodeText(toText());
 }
 
-IniDocument readIniFile(const QString& path, QString* error)
+QByteArray readIniBytes(const QString& path, QString* error)
 {
     QFile file(path);
     if (!file.exists())
@@ -175,7 +175,13 @@ IniDocument readIniFile(const QString& path, QString* error)
                          .arg(file.size());
         return {};
     }
-    return IniDocument::fromBytes(file.read(kMaxIniBytes));
+    // A device that reports no size still stops at the cap.
+    return file.read(kMaxIniBytes);
+}
+
+IniDocument readIniFile(const QString& path, QString* error)
+{
+    return IniDocument::fromBytes(readIniBytes(path, error));
 }
 
 QString writeIniFile(const QString& path, const IniDocument& document)

@@ -41,10 +41,12 @@ private:
     QStringList m_lines;
 };
 
-// Reads an INI file, at most kMaxIniBytes of it. A missing or unreadable file
-// gives an empty document (every key then takes its default); error says why
-// when the file exists but could not be used.
+// The bytes of an INI file, at most kMaxIniBytes of them: the one place that
+// opens a settings file for reading. A missing or unreadable file gives no
+// bytes (every key then takes its default); error says why when the file
+// exists but could not be used.
 constexpr qint64 kMaxIniBytes = 1024 * 1024;
+QByteArray readIniBytes(const QString& path, QString* error = nullptr);
 IniDocument readIniFile(const QString& path, QString* error = nullptr);
 
 // Writes the whole text, replacing the file once it is complete.

@@ -35,8 +35,13 @@ constexpr std::array<Field, 7> kFields{{
 } // namespace
 
 FileSettingsStore::FileSettingsStore(QString path)
+    : FileSettingsStore(path, readIniBytes(path))
+{
+}
+
+FileSettingsStore::FileSettingsStore(QString path, const QByteArray& contents)
     : m_path(std::move(path))
-    , m_ini(readIniFile(m_path))
+    , m_ini(IniDocument::fromBytes(contents))
 {
 }
 

@@ -45,7 +45,10 @@ public:
 // unreadable file reads as no values at all.
 class FileSettingsStore : public SettingsStore {
 public:
+    // Reads the file at path (readIniBytes).
     explicit FileSettingsStore(QString path);
+    // The file's bytes, read elsewhere; flush() still writes to path.
+    FileSettingsStore(QString path, const QByteArray& contents);
     static QString pathIn(const QString& dataDir);
 
     std::optional<int> readInteger(const QString& name) override;

@@ -3,6 +3,7 @@
 #include "meter_logger/protocol.h"
 #include "meter_logger/reading.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace logger {
@@ -11,7 +12,9 @@ using namespace protocol;
 
 namespace {
 
-// Reads through the image with a bound check before every access.
+// Reads the image at given offsets; every read checks its own bounds. A read
+// past the end gives 0 and leaves the cursor failed for good, so whatever the
+// caller checked or forgot, a short or lying image cannot be overread.
 class Cursor {
 public:
     explicit Cursor(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
@@ -19,11 +22,28 @@ public:
     {
         return offset <= m_bytes.size() && length <= m_bytes.size() - offset;
     }
-    std::uint8_t u8(std::size_t offset) const { return m_bytes[offset]; }
-    unsigned u16(std::size_t offset) const { return (unsigned{m_bytes[offset]} << 8) | m_bytes[offset + 1]; }
+    bool failed() const { return m_failed; }
+    std::uint8_t u8(std::size_t offset)
+    {
+        if (offset >= m_bytes.size()) {
+            m_failed = true;
+            return 0;
+        }
+        return m_bytes[offset];
+    }
+    // Big-endian, as the logger stores its numbers.
+    unsigned u16(std::size_t offset)
+    {
+        if (!has(offset, 2)) {
+            m_failed = true;
+            return 0;
+        }
+        return (unsigned{m_bytes[offset]} << 8) | m_bytes[offset + 1];
+    }
 
 private:
     std::span<const std::uint8_t> m_bytes;
+    bool m_failed = false;
 };
 
 int bcd(std::uint8_t byte)
@@ -47,7 +67,7 @@ DataSetDecodeResult failed(std::string detail)
     return result;
 }
 
-double startTimeOf(const Cursor& in, std::size_t h, double nowOle)
+double startTimeOf(Cursor& in, std::size_t h, double nowOle)
 {
     CivilDateTime c;
     c.year = bcd(in.u8(h + kSetYearOffset)) * 100 + bcd(in.u8(h + kSetYearOffset + 1));
@@ -57,6 +77,28 @@ double startTimeOf(const Cursor& in, std::size_t h, double nowOle)
     c.minute = bcd(in.u8(h + kSetMinuteOffset));
     c.second = bcd(in.u8(h + kSetSecondOffset));
     return OleFromCivil(c).value_or(nowOle);
+}
+
+// Calls each(time, b0, b1, b2) for the readings of set, in order, as far as
+// the image holds them: the decode checked that it does, a table built by
+// hand may not have.
+template <typename Each>
+void walkReadings(const DataSet& set, std::span<const std::uint8_t> image, Each each)
+{
+    // Also keeps the offsets below from wrapping round to the image's start.
+    if (set.headerOffset > image.size())
+        return;
+    Cursor in(image);
+    const double step = set.rateSeconds / kSecondsPerDay;
+    double t = set.startTime;
+    for (int k = 0; k < set.pointCount; ++k) {
+        const std::size_t at = set.headerOffset + kSetFirstReadingOffset + kReadingSize * static_cast<std::size_t>(k);
+        const std::uint8_t b0 = in.u8(at), b1 = in.u8(at + 1), b2 = in.u8(at + 2);
+        if (in.failed())
+            return;
+        each(t, b0, b1, b2);
+        t += step;
+    }
 }
 
 std::string twoDigits(int value)
@@ -76,19 +118,12 @@ void DataSetTable::forEachReading(int index, const std::function<void(double, fl
 {
     if (index < 0 || index >= count())
         return;
-    const DataSet& set = m_sets[static_cast<std::size_t>(index)];
-    const Cursor in(m_image);
-    const double step = set.rateSeconds / kSecondsPerDay;
-    double t = set.startTime;
-    for (int k = 0; k < set.pointCount; ++k) {
-        const std::size_t at = set.headerOffset + kSetFirstReadingOffset + kReadingSize * static_cast<std::size_t>(k);
-        if (!in.has(at, kValueFieldSize))
-            return;   // the decode checked this; a table built by hand may not have
-        const ValueField<double> field = DecodeValueField(in.u8(at), in.u8(at + 1), in.u8(at + 2));
-        const bool valid = !field.OverRange && !field.Open;
-        sink(t, valid ? static_cast<float>(field.Degrees) : static_cast<float>(kMissingDegrees), valid);
-        t += step;
-    }
+    walkReadings(m_sets[static_cast<std::size_t>(index)], m_image,
+                 [&](double t, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
+                     const ValueField<double> field = DecodeValueField(b0, b1, b2);
+                     const bool valid = !field.OverRange && !field.Open;
+                     sink(t, valid ? static_cast<float>(field.Degrees) : static_cast<float>(kMissingDegrees), valid);
+                 });
 }
 
 std::vector<LoggedReading> DataSetTable::readings(int index, std::string_view decimalSeparator) const
@@ -97,17 +132,11 @@ std::vector<LoggedReading> DataSetTable::readings(int index, std::string_view de
     if (index < 0 || index >= count())
         return list;
     const DataSet& set = m_sets[static_cast<std::size_t>(index)];
-    list.reserve(static_cast<std::size_t>(set.pointCount));
-    const double step = set.rateSeconds / kSecondsPerDay;
-    double t = set.startTime;
-    const Cursor in(m_image);
-    for (int k = 0; k < set.pointCount; ++k) {
-        const std::size_t at = set.headerOffset + kSetFirstReadingOffset + kReadingSize * static_cast<std::size_t>(k);
-        if (!in.has(at, kValueFieldSize))
-            break;
-        list.push_back(DecodeLoggedReading(in.u8(at), in.u8(at + 1), in.u8(at + 2), t, decimalSeparator));
-        t += step;
-    }
+    // A count of a table built by hand is no reason for a huge reservation.
+    list.reserve(std::min(static_cast<std::size_t>(std::max(set.pointCount, 0)), m_image.size() / kReadingSize));
+    walkReadings(set, m_image, [&](double t, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
+        list.push_back(DecodeLoggedReading(b0, b1, b2, t, decimalSeparator));
+    });
     return list;
 }
 
@@ -130,12 +159,12 @@ LoggedReading DecodeLoggedReading(std::uint8_t b0, std::uint8_t b1, std::uint8_t
 
 DataSetDecodeResult DecodeDataSets(std::span<const std::uint8_t> image, double nowOle)
 {
-    const Cursor in(image);
-    if (!in.has(0, kMinimumImageSize))
-        return failed("the image has " + std::to_string(image.size()) + " bytes, fewer than the "
-                      + std::to_string(kMinimumImageSize) + " of the header fields");
+    Cursor in(image);
     const unsigned count = in.u16(kSetCountOffset);
     const std::size_t last = in.u16(kLastAddressOffset);
+    if (in.failed())
+        return failed("the image has " + std::to_string(image.size()) + " bytes, fewer than the "
+                      + std::to_string(kMinimumImageSize) + " of the header fields");
     if (count < 1 || count > static_cast<unsigned>(kMaxDataSets)) {
         DataSetDecodeResult result;
         result.outcome = DecodeOutcome::SilentFailure;
@@ -148,14 +177,17 @@ DataSetDecodeResult DecodeDataSets(std::span<const std::uint8_t> image, double n
     std::size_t h = kHeaderAreaSize;
     for (unsigned i = 0; i < count; ++i) {
         const std::string where = "data set " + std::to_string(i + 1) + " at offset " + std::to_string(h);
-        if (!in.has(h, kSetHeaderFieldsEnd))
-            return failed(where + " lies beyond the end of the image (" + std::to_string(image.size()) + " bytes)");
+        // The marker and the reading count are the first and the last of the
+        // header fields: when both are there, so is everything between.
+        const std::uint8_t marker = in.u8(h);
         DataSet set;
         set.pointCount = static_cast<int>(in.u16(h + kSetCountOfReadingsOffset));
+        if (in.failed())
+            return failed(where + " lies beyond the end of the image (" + std::to_string(image.size()) + " bytes)");
         set.headerOffset = h;
         set.lastOffset = h + kSetFirstReadingOffset + kReadingSize * static_cast<std::size_t>(set.pointCount);
-        if (in.u8(h) != kSetMarker)
-            return failed(where + ": marker " + hex(in.u8(h)) + " instead of " + hex(kSetMarker));
+        if (marker != kSetMarker)
+            return failed(where + ": marker " + hex(marker) + " instead of " + hex(kSetMarker));
         if (set.lastOffset > last)
             return failed(where + ": its last byte " + std::to_string(set.lastOffset)
                           + " lies beyond the last used address " + std::to_string(last));

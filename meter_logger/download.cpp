@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 namespace logger {
 
@@ -14,6 +15,7 @@ CommandCode DownloadSession::begin()
     m_total.reset();
     m_failures = 0;
     m_succeeded = false;
+    m_error.clear();
     m_next = CommandCode::StopStream;
     return *m_next;
 }
@@ -59,7 +61,9 @@ void DownloadSession::settle(bool good)
         ++m_failures;
         m_next = CommandCode::BlockBad;
     }
-    if (m_total && m_image.size() >= kHeaderBytes && m_image.size() >= *m_total) {
+    if (!m_error.empty()) {
+        m_state = State::Failed;
+    } else if (m_total && m_image.size() >= kHeaderBytes && m_image.size() >= *m_total) {
         m_succeeded = true;
         m_state = State::Succeeded;
     } else if (m_failures >= kMaxBlockFailures) {
@@ -76,6 +80,10 @@ void DownloadSession::readTotalFromHeader()
     if (const std::size_t r = total % kBlockDataSize)
         total += kBlockDataSize - r;
     m_total = total;
+    if (total > kLoggerMemorySize)
+        m_error = "The meter reported an impossible memory size of " + std::to_string(total) + " bytes (its memory holds "
+                  + std::to_string(kLoggerMemorySize)
+                  + "); the download was stopped. Switch the meter off and on, and try again.";
 }
 
 CommandCode DownloadSession::finish()

@@ -11,6 +11,8 @@
 //                             them for a missing block)
 //   send finish()          -> 'a', in every case
 //   succeeded(): image() holds the memory up to `total`.
+//   A header whose last used address lies beyond the memory ends the session
+//   as Failed at once; error() says so.
 //
 // The header's last used address is read the same way for both models, so a
 // 589 is downloaded like a 590.
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace logger {
 
@@ -50,6 +53,8 @@ public:
     // Unset until the header has arrived.
     std::optional<std::size_t> total() const { return m_total; }
     int failures() const { return m_failures; }
+    // Why a session failed other than by refused or missing blocks; else empty.
+    const std::string& error() const { return m_error; }
     const LoggerImage& image() const { return m_image; }
     LoggerImage takeImage() { return std::move(m_image); }
 
@@ -65,6 +70,7 @@ private:
     std::optional<std::size_t> m_total;
     int m_failures = 0;
     bool m_succeeded = false;
+    std::string m_error;
     std::optional<CommandCode> m_next;
 };
 

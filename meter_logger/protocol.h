@@ -140,6 +140,9 @@ inline constexpr std::string_view kReadErrorMessage =
     "and power of meter is on and  \tmeter is not recording, then try again.";
 
 // ---- memory download ------------------------------------------------------
+// The header's address has 24 bits, the memory only 16: a larger total is a
+// meter (or line) gone wrong, not a reason to ask for 16 MiB.
+inline constexpr std::size_t kLoggerMemorySize = 65536;
 inline constexpr std::size_t kBlockDataSize = 64;
 inline constexpr std::size_t kBlockSize = kBlockDataSize + 1;
 inline constexpr std::size_t kHeaderBytes = kHeaderAreaSize;   // total is read once these arrived

@@ -186,6 +186,7 @@ Chart::Chart(QWidget* parent) : QWidget(parent)
     m_plot->setMouseTracking(true);
 
     m_redrawTimer = new QTimer(this);
+    m_redrawTimer->setObjectName(QStringLiteral("redrawTimer")); // tests find it by name
     m_redrawTimer->setSingleShot(true);
     m_redrawTimer->setInterval(kRedrawDelayMs);
     connect(m_redrawTimer, &QTimer::timeout, this, &Chart::redraw);

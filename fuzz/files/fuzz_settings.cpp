@@ -1,32 +1,23 @@
-// Pellorvane settings file: any content gives settings that obey the
-// first-failure rule; DK590 settings from the same bytes stay in range.
+// Settings file contents: any bytes give Pellorvane settings that obey the
+// first-failure rule, and DK590 settings from the same bytes stay in range.
+// Parsed in memory; only loading from a path touches the disk.
 #include "files/dk590_settings.h"
 #include "files/pellorvane_settings.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("settings.ini"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    files::FileSettingsStore store(path);
+    // Never flushed, so the path is never written.
+    files::FileSettingsStore store(QStringLiteral("fuzz.ini"), bytes);
     const auto s = files::readPellorvaneSettings(store);
     if (s.SettingsMissing && (s.MaxScale != 1370 || s.MinScale != -200 || s.ShowReso != 1 || s.LastModel != 0))
         std::abort();
 
-    const auto d = files::loadDk590Settings(path);
+    const auto d = files::parseDk590Settings(bytes);
     if ((d.model != 589 && d.model != 590) || d.samplingRate < files::kMinSamplingRate
         || d.samplingRate > files::kMaxSamplingRate)
         std::abort();

@@ -2,6 +2,7 @@
 
 #include "files/graph_file.h"
 #include "ui_common/chart.h"
+#include "tests/support/hex.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,7 +129,7 @@ TEST_F(ChartPreset, TemplateFolderThatCannotBeCreatedGivesExactError)
 TEST_F(ChartPreset, BrokenTemplateIsReportedAndLeftAlone)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(templatePath()).path()));
-    const QByteArray junk = QByteArray::fromHex("0500000001020304ff");
+    const QByteArray junk = test_support::hexBytes<QByteArray>("05000000 01020304 ff");
     writeAll(templatePath(), junk);
 
     Chart chart;

@@ -1,4 +1,7 @@
 // meterctl's RTD commands, run as a program on files made in a temporary folder.
+#include "tests/support/comma_locale.h"
+#include "tests/support/hex.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -42,7 +45,7 @@ Result meterctl(const QStringList& args, const QByteArray& input = {},
 
 QByteArray hex(const char* text)
 {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+    return test_support::hexBytes<QByteArray>(text);
 }
 
 // 256-byte header: count in 9..10, last used address in 11..13.
@@ -205,15 +208,10 @@ TEST_F(MeterctlLogger, UsageErrorsExitWithTwo)
 // output must still use '.', or the CSV columns split.
 TEST_F(MeterctlLogger, OutputKeepsTheDecimalPointUnderACommaLocale)
 {
-    const QString locales = m_dir.filePath("locales");
-    QDir().mkpath(locales);
-    QProcess localedef;
-    localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", locales + "/de_DE.UTF-8"});
-    if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit || localedef.exitCode() != 0)
-        GTEST_SKIP() << "cannot build a de_DE locale here";
+    // Without the locale, meterctl would quietly run under "C" and pass.
+    ASSERT_TRUE(test_support::CommaNumericLocale().active()) << test_support::commaLocaleMissing();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LOCPATH", locales);
-    env.insert("LC_ALL", "de_DE.UTF-8");
+    env.insert("LC_ALL", test_support::kCommaLocale);
 
     const struct {
         QStringList args;

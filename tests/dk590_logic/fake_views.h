@@ -3,6 +3,7 @@
 
 #include "dk590/sampling.h"
 #include "dk590/views.h"
+#include "tests/support/hex.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,7 +19,7 @@ namespace dk590_test {
 // Frames and commands as they appear on the line.
 inline QByteArray hex(const char* text)
 {
-    return QByteArray::fromHex(QByteArray(text));
+    return test_support::hexBytes<QByteArray>(text);
 }
 inline QByteArray command(char code)
 {

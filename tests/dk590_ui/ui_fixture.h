@@ -11,6 +11,7 @@
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
 #include "serial/fake_serial_port.h"
+#include "tests/support/hex.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,7 +27,7 @@ namespace dk590_ui_test {
 
 inline QByteArray hex(const char* text)
 {
-    return QByteArray::fromHex(text);
+    return test_support::hexBytes<QByteArray>(text);
 }
 
 // 02 <A> <B> <current> <maximum 000000> <minimum 000000> <t12> <t34> 00 03

@@ -3,6 +3,7 @@
 
 #include "tests/files/test_util.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 using namespace files;
@@ -14,11 +15,7 @@ namespace {
 class Dk590Ini : public ::testing::Test {
 protected:
     QString iniPath() const { return dk590IniPath(m_dir.path(), QStringLiteral("DK590")); }
-    Dk590Settings loadText(const QByteArray& text)
-    {
-        writeAll(iniPath(), text);
-        return loadDk590Settings(iniPath());
-    }
+    static Dk590Settings loadText(const QByteArray& text) { return parseDk590Settings(text); }
     QTemporaryDir m_dir;
 };
 
@@ -181,6 +178,33 @@ TEST_F(Dk590Ini, SaveKeepsOtherContentAndRoundTrips)
     EXPECT_FALSE(back.autoSearch);
     EXPECT_EQ(back.mainTitle, QStringLiteral(" leading blank"));
     EXPECT_EQ(back.subTitle, QStringLiteral("line break"));
+}
+
+TEST_F(Dk590Ini, LoadingReadsTheFileUpToItsCap)
+{
+    const QByteArray settings("[Link]\r\nModel=589\r\n");
+    writeAll(iniPath(), settings);
+    QString error;
+    EXPECT_EQ(loadDk590Settings(iniPath(), &error).model, 589);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+
+    // One byte over the cap: nothing is read, and the message says why.
+    writeAll(iniPath(), settings + QByteArray(kMaxIniBytes - settings.size() + 1, ' '));
+    EXPECT_EQ(loadDk590Settings(iniPath(), &error).model, 590);
+    EXPECT_TRUE(error.contains(iniPath()) && error.contains(QStringLiteral("too large"))) << error.toStdString();
+
+    // Exactly at the cap it is read.
+    writeAll(iniPath(), settings + QByteArray(kMaxIniBytes - settings.size(), ' '));
+    error.clear();
+    EXPECT_EQ(loadDk590Settings(iniPath(), &error).model, 589);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+
+    // A folder where the file should be cannot be read as one.
+    const QString folder = m_dir.filePath(QStringLiteral("folder.INI"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    error.clear();
+    EXPECT_EQ(loadDk590Settings(folder, &error).model, 590);
+    EXPECT_TRUE(error.contains(folder)) << error.toStdString();
 }
 
 TEST_F(Dk590Ini, UnwritableFileIsReported)

@@ -142,14 +142,16 @@ TEST(PellorvaneSettings, FileStoreRoundTripAndBadValues)
         EXPECT_EQ(back.LastModel, 521);
     }
 
-    // A value that is not an integer fails like a missing one.
-    writeAll(path, "[PELLORVANE]\r\nGraphingRate=2\r\nListingRate=fast\r\nMaxScale=900\r\n");
-    FileSettingsStore store(path);
+    // A value that is not an integer fails like a missing one. The store
+    // takes the bytes as given and still writes to its path.
+    FileSettingsStore store(path, "[PELLORVANE]\r\nGraphingRate=2\r\nListingRate=fast\r\nMaxScale=900\r\n");
     const auto bad = readPellorvaneSettings(store);
     EXPECT_TRUE(bad.SettingsMissing);
     EXPECT_EQ(bad.GraphingRate, 2);
     EXPECT_EQ(bad.ListingRate, 0);
     EXPECT_EQ(bad.MaxScale, 1370);
+    ASSERT_TRUE(writePellorvaneSettings(store, bad).isEmpty());
+    EXPECT_TRUE(readAll(path).startsWith("[PELLORVANE]\r\nGraphingRate=2\r\nListingRate=0\r\nMaxScale=1370\r\n"));
 }
 
 TEST(PellorvaneSettings, UnwritableStoreIsReported)

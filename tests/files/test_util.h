@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/hex.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -23,10 +25,10 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// Bytes from hex text, blanks ignored: test vectors are written by hand.
+// Bytes from hex text: test vectors are written by hand.
 inline QByteArray hex(const char* text)
 {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+    return test_support::hexBytes<QByteArray>(text);
 }
 
 } // namespace files_test

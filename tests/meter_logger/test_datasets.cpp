@@ -1,13 +1,16 @@
 // Logger memory: data sets, their readings and their list texts.
 #include "meter_logger/datasets.h"
 #include "meter_logger/protocol.h"
-#include "hex.h"
+#include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 using namespace logger;
-using logger_test::Cat;
-using logger_test::Hex;
+using test_support::cat;
+using test_support::hexBytes;
 
 namespace {
 
@@ -26,13 +29,13 @@ std::vector<std::uint8_t> header(unsigned count, unsigned last)
 }
 
 // 2009-12-31 23:59:59, rate 00:02, Celsius, three readings: 23.45, -655.37, OL.
-const auto kSetThree = Hex("A5 00 20 09 12 31 23 59 59 00 02 01 00 03 00"
+const auto kSetThree = hexBytes("A5 00 20 09 12 31 23 59 59 00 02 01 00 03 00"
                            "00 09 29 00"
                            "81 00 01 00"
                            "40 00 00 00"
                            "00");
 // 2010-01-15 08:30:00, rate 01:30, Fahrenheit, two readings: -OL, OPEN.
-const auto kSetTwo = Hex("A5 00 20 10 01 15 08 30 00 01 30 00 00 02 00"
+const auto kSetTwo = hexBytes("A5 00 20 10 01 15 08 30 00 01 30 00 00 02 00"
                          "C0 00 00 00"
                          "10 00 00 00"
                          "00");
@@ -48,7 +51,7 @@ double ole(int y, int mo, int d, int h, int mi, int s)
 
 TEST(DecodeDataSets, OneSetOfThreeReadingsEndsAt283)
 {
-    const auto image = Cat({header(1, 283), kSetThree});
+    const auto image = cat({header(1, 283), kSetThree});
     const auto result = DecodeDataSets(image, kNow);
     ASSERT_EQ(result.outcome, DecodeOutcome::Ok) << result.detail;
     ASSERT_EQ(result.table.count(), 1);
@@ -62,12 +65,12 @@ TEST(DecodeDataSets, OneSetOfThreeReadingsEndsAt283)
     EXPECT_EQ(result.table.image(), image);
 
     // One byte short of the set's last byte: beyond the last used address.
-    EXPECT_EQ(DecodeDataSets(Cat({header(1, 282), kSetThree}), kNow).outcome, DecodeOutcome::Failure);
+    EXPECT_EQ(DecodeDataSets(cat({header(1, 282), kSetThree}), kNow).outcome, DecodeOutcome::Failure);
 }
 
 TEST(DecodeDataSets, SecondSetHeaderFollowsTheFirstSet)
 {
-    const auto image = Cat({header(2, 256 + 28 + 24 - 1), kSetThree, kSetTwo, Hex("FF FF FF FF")});
+    const auto image = cat({header(2, 256 + 28 + 24 - 1), kSetThree, kSetTwo, hexBytes("FF FF FF FF")});
     const auto result = DecodeDataSets(image, kNow);
     ASSERT_EQ(result.outcome, DecodeOutcome::Ok) << result.detail;
     ASSERT_EQ(result.table.count(), 2);
@@ -83,7 +86,7 @@ TEST(DecodeDataSets, CountOutsideOneTo4000FailsSilently)
 {
     for (const unsigned count : {0u, 4001u, 0xFFFFu}) {
         SCOPED_TRACE(count);
-        const auto result = DecodeDataSets(Cat({header(count, 0xFFFF), kSetThree}), kNow);
+        const auto result = DecodeDataSets(cat({header(count, 0xFFFF), kSetThree}), kNow);
         EXPECT_EQ(result.outcome, DecodeOutcome::SilentFailure);
         EXPECT_TRUE(result.message.empty());
     }
@@ -92,7 +95,7 @@ TEST(DecodeDataSets, CountOutsideOneTo4000FailsSilently)
 TEST(DecodeDataSets, FourThousandEmptySetsAreAccepted)
 {
     // Each empty set is 16 bytes: A5, the header fields, n = 0, the last byte.
-    const auto emptySet = Hex("A5 00 20 09 01 01 00 00 00 00 01 01 00 00 00 00");
+    const auto emptySet = hexBytes("A5 00 20 09 01 01 00 00 00 00 01 01 00 00 00 00");
     std::vector<std::uint8_t> image = header(4000, 256 + 4000 * 16 - 1);
     for (int i = 0; i < 4000; ++i)
         image.insert(image.end(), emptySet.begin(), emptySet.end());
@@ -123,21 +126,69 @@ TEST_P(BadImageTest, FailsWithTheReadErrorMessage)
 INSTANTIATE_TEST_SUITE_P(
     Images, BadImageTest,
     testing::Values(
-        BadImage{"NoMarker", Cat({header(1, 283), Hex("A4"), std::vector<std::uint8_t>(kSetThree.begin() + 1, kSetThree.end())})},
-        BadImage{"SecondSetWithoutMarker", Cat({header(2, 0xFFFF), kSetThree, Hex("00"),
+        BadImage{"NoMarker", cat({header(1, 283), hexBytes("A4"), std::vector<std::uint8_t>(kSetThree.begin() + 1, kSetThree.end())})},
+        BadImage{"SecondSetWithoutMarker", cat({header(2, 0xFFFF), kSetThree, hexBytes("00"),
                                                 std::vector<std::uint8_t>(kSetTwo.begin() + 1, kSetTwo.end())})},
-        BadImage{"BeyondLastUsedAddress", Cat({header(2, 300), kSetThree, kSetTwo})},
-        BadImage{"ShorterThan14Bytes", Hex("00 00 00 00 00 00 00 00 00 00 01 00 01")},
+        BadImage{"BeyondLastUsedAddress", cat({header(2, 300), kSetThree, kSetTwo})},
+        BadImage{"ShorterThan14Bytes", hexBytes("00 00 00 00 00 00 00 00 00 00 01 00 01")},
         BadImage{"EmptyImage", {}},
         BadImage{"HeaderOnly", header(1, 0xFFFF)},
-        BadImage{"SetHeaderCut", Cat({header(1, 0xFFFF), Hex("A5 00 20 09 12 31 23 59 59 00 02 01 00")})},
-        BadImage{"ReadingsCut", Cat({header(1, 0xFFFF), std::vector<std::uint8_t>(kSetThree.begin(), kSetThree.end() - 3)})},
-        BadImage{"HugeReadingCount", Cat({header(1, 0xFFFF), Hex("A5 00 20 09 12 31 23 59 59 00 02 01 FF FF 00")})}),
+        BadImage{"SetHeaderCut", cat({header(1, 0xFFFF), hexBytes("A5 00 20 09 12 31 23 59 59 00 02 01 00")})},
+        BadImage{"ReadingsCut", cat({header(1, 0xFFFF), std::vector<std::uint8_t>(kSetThree.begin(), kSetThree.end() - 3)})},
+        BadImage{"HugeReadingCount", cat({header(1, 0xFFFF), hexBytes("A5 00 20 09 12 31 23 59 59 00 02 01 FF FF 00")})}),
     [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+
+// A collection file cut anywhere: refused with the message unless only the
+// last unused byte is missing, and an accepted table's readings are all there.
+TEST(DecodeDataSets, EveryCutOfAnImageIsRefusedUntilItsReadingsAreComplete)
+{
+    const auto whole = cat({header(2, 0xFFFF), kSetThree, kSetTwo});
+    for (std::size_t size = 0; size <= whole.size(); ++size) {
+        SCOPED_TRACE(size);
+        // A copy of its own, so that a sanitizer sees any read past the cut.
+        const std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        const auto result = DecodeDataSets(image, kNow);
+        if (size < whole.size() - 1) {
+            EXPECT_EQ(result.outcome, DecodeOutcome::Failure);
+            EXPECT_FALSE(result.message.empty());
+            continue;
+        }
+        ASSERT_EQ(result.outcome, DecodeOutcome::Ok) << result.detail;
+        EXPECT_EQ(result.table.readings(0, ".").size(), 3u);
+        EXPECT_EQ(result.table.readings(1, ".").size(), 2u);
+    }
+}
+
+// The decode never builds such a table, but the readers do not trust it to.
+TEST(DataSetTable, ReadingsOfALyingTableStopAtTheImageEnd)
+{
+    // Two whole readings and one cut after its first byte.
+    const auto image = cat({hexBytes("A5 00 20 09 12 31 23 59 59 00 02 01 03 E8 00"), hexBytes("00 09 29 00 81 00 01 00 40")});
+    struct Case {
+        const char* name;
+        std::size_t headerOffset;
+        int pointCount;
+        std::size_t readings;
+    };
+    for (const Case c : {Case{"count beyond the image", 0, 1000, 2}, Case{"huge count", 0, INT_MAX, 2},
+                         Case{"header beyond the image", 4096, 3, 0},
+                         Case{"offset that wraps around", SIZE_MAX - 8, 3, 0}}) {
+        SCOPED_TRACE(c.name);
+        DataSet set;
+        set.rateSeconds = 2;
+        set.pointCount = c.pointCount;
+        set.headerOffset = c.headerOffset;
+        const DataSetTable table({set}, image);
+        EXPECT_EQ(table.readings(0, ".").size(), c.readings);
+        std::size_t sunk = 0;
+        table.forEachReading(0, [&](double, float, bool) { ++sunk; });
+        EXPECT_EQ(sunk, c.readings);
+    }
+}
 
 TEST(DecodeDataSets, TheLastUnusedByteMayBeMissing)
 {
-    const auto image = Cat({header(1, 283), std::vector<std::uint8_t>(kSetThree.begin(), kSetThree.end() - 1)});
+    const auto image = cat({header(1, 283), std::vector<std::uint8_t>(kSetThree.begin(), kSetThree.end() - 1)});
     EXPECT_EQ(DecodeDataSets(image, kNow).outcome, DecodeOutcome::Ok);
 }
 
@@ -145,19 +196,19 @@ TEST(DecodeDataSets, InvalidStoredDateStartsNow)
 {
     for (const char* date : {"20 09 13 01", "20 09 02 30", "00 00 01 01"}) {   // month 13, 30 Feb, year 0
         SCOPED_TRACE(date);
-        const auto set = Cat({Hex("A5 00"), Hex(date), Hex("12 00 00 00 02 01 00 00 00 00")});
-        const auto result = DecodeDataSets(Cat({header(1, 0xFFFF), set}), kNow);
+        const auto set = cat({hexBytes("A5 00"), hexBytes(date), hexBytes("12 00 00 00 02 01 00 00 00 00")});
+        const auto result = DecodeDataSets(cat({header(1, 0xFFFF), set}), kNow);
         ASSERT_EQ(result.outcome, DecodeOutcome::Ok);
         EXPECT_EQ(result.table.sets()[0].startTime, kNow);
     }
-    const auto hour25 = Hex("A5 00 20 09 01 01 25 00 00 00 02 01 00 00 00 00");
-    EXPECT_EQ(DecodeDataSets(Cat({header(1, 0xFFFF), hour25}), kNow).table.sets()[0].startTime, kNow);
+    const auto hour25 = hexBytes("A5 00 20 09 01 01 25 00 00 00 02 01 00 00 00 00");
+    EXPECT_EQ(DecodeDataSets(cat({header(1, 0xFFFF), hour25}), kNow).table.sets()[0].startTime, kNow);
 }
 
 TEST(DecodeDataSets, ProgramStepReplacesTableOnlyOnSuccess)
 {
     DataSetTable table;
-    LoggerImage image = Cat({header(1, 283), kSetThree});
+    LoggerImage image = cat({header(1, 283), kSetThree});
     EXPECT_EQ(DecodeDataSets(image, table, kNow).outcome, DecodeOutcome::Ok);
     EXPECT_TRUE(image.empty());
     EXPECT_EQ(table.count(), 1);
@@ -167,7 +218,7 @@ TEST(DecodeDataSets, ProgramStepReplacesTableOnlyOnSuccess)
     EXPECT_EQ(image.size(), 256u);
     EXPECT_EQ(table.count(), 1);
 
-    image = Cat({header(1, 100), kSetThree});   // bad: image emptied, old table kept
+    image = cat({header(1, 100), kSetThree});   // bad: image emptied, old table kept
     EXPECT_EQ(DecodeDataSets(image, table, kNow).outcome, DecodeOutcome::Failure);
     EXPECT_TRUE(image.empty());
     EXPECT_EQ(table.count(), 1);
@@ -190,19 +241,19 @@ TEST(LoggedReading, RecordsDecodeToValueAndText)
                            Row{"10 00 00", 600.0f, "OPEN", false}, Row{"50 00 00", 600.0f, "OL", false},
                            Row{"90 12 34", 600.0f, "OPEN", false}}) {
         SCOPED_TRACE(row.bytes);
-        const auto b = Hex(row.bytes);
+        const auto b = hexBytes(row.bytes);
         const LoggedReading r = DecodeLoggedReading(b[0], b[1], b[2], 1.0, ".");
         EXPECT_EQ(r.value, row.value);
         EXPECT_EQ(r.text, row.text);
         EXPECT_EQ(r.valid, row.valid);
     }
-    const auto b = Hex("80 30 39");
+    const auto b = hexBytes("80 30 39");
     EXPECT_EQ(DecodeLoggedReading(b[0], b[1], b[2], 1.0, ",").text, "-123,45");
 }
 
 TEST(DataSetTable, ReadingsOfASetStepByTheRate)
 {
-    const auto result = DecodeDataSets(Cat({header(2, 0xFFFF), kSetThree, kSetTwo}), kNow);
+    const auto result = DecodeDataSets(cat({header(2, 0xFFFF), kSetThree, kSetTwo}), kNow);
     ASSERT_EQ(result.outcome, DecodeOutcome::Ok);
     const auto first = result.table.readings(0, ".");
     ASSERT_EQ(first.size(), 3u);
@@ -229,7 +280,7 @@ TEST(DataSetTable, ReadingsOfASetStepByTheRate)
 
 TEST(DataSetList, TextsFollowTheGivenFormats)
 {
-    const auto result = DecodeDataSets(Cat({header(2, 0xFFFF), kSetThree, kSetTwo}), kNow);
+    const auto result = DecodeDataSets(cat({header(2, 0xFFFF), kSetThree, kSetTwo}), kNow);
     ASSERT_EQ(result.outcome, DecodeOutcome::Ok);
     DateTimeFormat german;
     german.shortDate = [](const CivilDateTime& c) {

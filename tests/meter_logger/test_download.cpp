@@ -100,6 +100,27 @@ TEST(Download, TotalIsRoundedUpToWholeBlocks)
     }
 }
 
+// The address has 24 bits but the memory 64 KiB: a total past it is refused
+// once the header is in, instead of asking for up to 16 MiB.
+TEST(Download, LastAddressBeyondTheMemoryEndsTheSession)
+{
+    for (const std::uint32_t lastUsed : {65536u, 0x10FFFFu, 0xFFFFFFu}) {
+        SCOPED_TRACE(lastUsed);
+        const auto mem = memory(1024, lastUsed);
+        Transfer run;
+        run.serve(mem);
+        EXPECT_EQ(run.session.state(), DownloadSession::State::Failed);
+        EXPECT_EQ(run.session.received(), 256u);
+        EXPECT_EQ(run.session.failures(), 0);
+        EXPECT_NE(run.session.error().find("impossible memory size"), std::string::npos) << run.session.error();
+        run.end();
+        EXPECT_FALSE(run.session.succeeded());
+        EXPECT_EQ(run.sent, "cPyyyya");
+        run.session.begin();   // a new download forgets the refusal
+        EXPECT_TRUE(run.session.error().empty());
+    }
+}
+
 TEST(Download, TotalIsUnsetUntilTheHeaderArrived)
 {
     const auto mem = memory(1024, 511);

@@ -1,20 +1,20 @@
 // Command frames, the frame assembler and the identification rules.
 #include "meter_logger/frames.h"
 #include "meter_logger/identification.h"
-#include "hex.h"
+#include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace logger;
-using logger_test::Cat;
-using logger_test::Hex;
+using test_support::cat;
+using test_support::hexBytes;
 
 namespace {
 
-const auto kFrameA = Hex("02 03 20 00 30 39 00 31 00 80 01 2C 0B 30 00 03");
-const auto kFrameB = Hex("02 00 00 00 09 29 00 09 29 00 09 29 12 34 77 03");
+const auto kFrameA = hexBytes("02 03 20 00 30 39 00 31 00 80 01 2C 0B 30 00 03");
+const auto kFrameB = hexBytes("02 00 00 00 09 29 00 09 29 00 09 29 12 34 77 03");
 
 // Stands in for the program's receive handler: appends one read, then cuts
 // frames; on a connected link every frame is taken and acknowledged.
@@ -51,11 +51,11 @@ MeterFrame asFrame(const std::vector<std::uint8_t>& bytes)
 TEST(CommandFrame, CarriesTheCodeBetweenMarkers)
 {
     const auto x = MakeCommandFrame(CommandCode::Acknowledge);
-    EXPECT_EQ(std::vector<std::uint8_t>(x.begin(), x.end()), Hex("02 58 00 00 00 00 00 03"));
+    EXPECT_EQ(std::vector<std::uint8_t>(x.begin(), x.end()), hexBytes("02 58 00 00 00 00 00 03"));
     const auto p = MakeCommandFrame(CommandCode::SendMemory);
-    EXPECT_EQ(std::vector<std::uint8_t>(p.begin(), p.end()), Hex("02 50 00 00 00 00 00 03"));
+    EXPECT_EQ(std::vector<std::uint8_t>(p.begin(), p.end()), hexBytes("02 50 00 00 00 00 00 03"));
     const auto longK = MakeLongIdRequest();
-    EXPECT_EQ(std::vector<std::uint8_t>(longK.begin(), longK.end()), Hex("02 4B 00 00 00 00 00 00 00 03"));
+    EXPECT_EQ(std::vector<std::uint8_t>(longK.begin(), longK.end()), hexBytes("02 4B 00 00 00 00 00 00 00 03"));
 }
 
 TEST(CommandFrame, CodesAreTheMetersLetters)
@@ -76,7 +76,7 @@ TEST(CommandFrame, CodesAreTheMetersLetters)
 TEST(FrameAssembler, StreamStartingMidFrameDropsBytesBeforeTheFirstStart)
 {
     Link link;
-    link.receive(Cat({Hex("30 39 00 80 01 2C 0B 30 00 03"), kFrameA}));
+    link.receive(cat({hexBytes("30 39 00 80 01 2C 0B 30 00 03"), kFrameA}));
     ASSERT_EQ(link.decoded.size(), 1u);
     EXPECT_EQ(link.decoded[0], asFrame(kFrameA));
     EXPECT_EQ(link.assembler.size(), 0u);
@@ -87,7 +87,7 @@ TEST(FrameAssembler, StartMarkerInsidePayloadCostsOneByteAndTheRealFrameIsFound)
     // The tail of a frame whose payload holds 0x02: taken as a start, it has
     // no 0x03 fifteen bytes on.
     Link link;
-    link.receive(Cat({Hex("02 00 00 02 00 00 00 00 00 00 12 34 00 03"), kFrameB}));
+    link.receive(cat({hexBytes("02 00 00 02 00 00 00 00 00 00 12 34 00 03"), kFrameB}));
     ASSERT_EQ(link.decoded.size(), 1u);
     EXPECT_EQ(link.decoded[0], asFrame(kFrameB));
 }
@@ -95,7 +95,7 @@ TEST(FrameAssembler, StartMarkerInsidePayloadCostsOneByteAndTheRealFrameIsFound)
 TEST(FrameAssembler, FalseStartThenGoodFrame)
 {
     Link link;
-    link.receive(Cat({Hex("02 11 22"), kFrameA, kFrameB}));
+    link.receive(cat({hexBytes("02 11 22"), kFrameA, kFrameB}));
     ASSERT_EQ(link.decoded.size(), 2u);
     EXPECT_EQ(link.decoded[0], asFrame(kFrameA));
     EXPECT_EQ(link.decoded[1], asFrame(kFrameB));
@@ -132,7 +132,7 @@ TEST(FrameAssembler, FrameSplitFifteenPlusOneIsDecodedAfterTheSecondRead)
 TEST(FrameAssembler, ByteByByteDeliveryFindsEveryFrame)
 {
     Link link;
-    const auto stream = Cat({Hex("FF 02"), kFrameA, Hex("00"), kFrameB, kFrameA});
+    const auto stream = cat({hexBytes("FF 02"), kFrameA, hexBytes("00"), kFrameB, kFrameA});
     for (const auto b : stream)
         link.receive({b});
     ASSERT_EQ(link.decoded.size(), 3u);
@@ -143,7 +143,7 @@ TEST(FrameAssembler, ByteByByteDeliveryFindsEveryFrame)
 TEST(FrameAssembler, TwoFramesInOneReadAreBothAcknowledgedInOrder)
 {
     Link link;
-    link.receive(Cat({kFrameA, kFrameB}));
+    link.receive(cat({kFrameA, kFrameB}));
     ASSERT_EQ(link.decoded.size(), 2u);
     EXPECT_EQ(link.decoded[0], asFrame(kFrameA));
     EXPECT_EQ(link.decoded[1], asFrame(kFrameB));
@@ -169,7 +169,7 @@ TEST(FrameAssembler, FrameSeenStaysUntilCleared)
     link.receive(kFrameA);
     EXPECT_TRUE(link.assembler.frameSeen());
     link.assembler.clearFrameSeen();
-    link.receive(Hex("01 02 03"));
+    link.receive(hexBytes("01 02 03"));
     EXPECT_FALSE(link.assembler.frameSeen());
 }
 
@@ -179,7 +179,7 @@ TEST(FrameAssembler, NotConnectedFrameStaysAtHeadUntilIdentified)
 {
     Link link;
     link.connected = false;
-    link.receive(Cat({Hex("77"), kFrameA, Hex("02 03")}));
+    link.receive(cat({hexBytes("77"), kFrameA, hexBytes("02 03")}));
     EXPECT_EQ(link.identificationsRun, 1);
     EXPECT_TRUE(link.decoded.empty());
     EXPECT_TRUE(link.assembler.frameSeen());
@@ -237,11 +237,11 @@ TEST(EvaluateIdentification, AModelOutsideTheTwoIsNotAccepted)
 
 TEST(SearchReply, NeedsFourBytesWith590AmongTheFirstFour)
 {
-    EXPECT_TRUE(SearchReplyAccepted(Hex("35 39 30 31")));            // "5901"
-    EXPECT_TRUE(SearchReplyAccepted(Hex("00 35 39 30 41 42")));      // "\0590AB"
-    EXPECT_FALSE(SearchReplyAccepted(Hex("35 39 30")));              // three bytes only
-    EXPECT_FALSE(SearchReplyAccepted(Hex("00 00 35 39 30")));        // 590 starts at the third
-    EXPECT_FALSE(SearchReplyAccepted(Hex("35 38 39 31")));           // "5891"
+    EXPECT_TRUE(SearchReplyAccepted(hexBytes("35 39 30 31")));            // "5901"
+    EXPECT_TRUE(SearchReplyAccepted(hexBytes("00 35 39 30 41 42")));      // "\0590AB"
+    EXPECT_FALSE(SearchReplyAccepted(hexBytes("35 39 30")));              // three bytes only
+    EXPECT_FALSE(SearchReplyAccepted(hexBytes("00 00 35 39 30")));        // 590 starts at the third
+    EXPECT_FALSE(SearchReplyAccepted(hexBytes("35 38 39 31")));           // "5891"
 }
 
 TEST(ReplyModel, NamesTheMeterOfAReply)

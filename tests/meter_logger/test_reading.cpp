@@ -1,12 +1,14 @@
 // Frame decoding and the panel display state.
 #include "meter_logger/display.h"
 #include "meter_logger/reading.h"
-#include "hex.h"
+#include "tests/support/hex.h"
+
+#include <array>
 
 #include <gtest/gtest.h>
 
 using namespace logger;
-using logger_test::Hex;
+using test_support::hexFrame;
 
 namespace {
 
@@ -18,7 +20,7 @@ MeterFrame frameWith(std::uint8_t statusA, const char* current, const char* maxi
     f[0] = 0x02;
     f[1] = statusA;
     const auto put = [&f](std::size_t at, const char* hex) {
-        const auto b = Hex(hex);
+        const auto b = hexFrame<std::array<std::uint8_t, 3>>(hex);
         std::copy(b.begin(), b.end(), f.begin() + static_cast<std::ptrdiff_t>(at));
     };
     put(3, current);
@@ -39,10 +41,7 @@ MeterReading decoded(const MeterFrame& f)
 
 MeterFrame frameOf(const char* hex)
 {
-    MeterFrame f{};
-    const auto b = Hex(hex);
-    std::copy(b.begin(), b.end(), f.begin());
-    return f;
+    return hexFrame<MeterFrame>(hex);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Frame assembler and the link counters it maintains.
 #include "meter_thermocouple/assembler.h"
 #include "meter_thermocouple/meter_link.h"
-#include "tests/meter_thermocouple/hex.h"
+#include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-using thermo_test::hexBytes;
-using thermo_test::hexText;
+using test_support::hexBytes;
+using test_support::hexText;
 
 namespace {
 

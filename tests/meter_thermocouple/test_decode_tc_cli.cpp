@@ -1,5 +1,5 @@
 // meterctl decode --family tc, run as a program on captures in a temporary folder.
-#include "tests/meter_thermocouple/hex.h"
+#include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ protected:
 
     fs::path writeCapture(const std::string& hex)
     {
-        const auto bytes = thermo_test::hexBytes(hex);
+        const auto bytes = test_support::hexBytes(hex);
         const fs::path path = m_dir / "capture.bin";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));

@@ -1,21 +1,16 @@
 // DecodeFrame: status bytes, both displays, the change memory and the panel state.
 #include "meter_thermocouple/decoder.h"
 #include "meter_thermocouple/model.h"
-#include "tests/meter_thermocouple/hex.h"
+#include "tests/support/comma_locale.h"
+#include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <ostream>
 #include <string>
 
-#include <unistd.h>
-
-using thermo_test::hexFrame;
+using test_support::hexFrame;
 
 namespace {
 
@@ -33,7 +28,7 @@ public:
             EXPECT_TRUE(thermo::ApplyModel(thermo::ModelIdText(modelNumber), model, panel));
         }
     }
-    void decode(const std::string& hex) { decoder.DecodeFrame(hexFrame(hex), model, reading, panel); }
+    void decode(const std::string& hex) { decoder.DecodeFrame(hexFrame<thermo::MeterFrame>(hex), model, reading, panel); }
 
     thermo::Decoder decoder;
     thermo::ModelState model;
@@ -420,64 +415,12 @@ TEST(FormatOneDecimal, FixedPointAndExponent)
     }
 }
 
-// QCoreApplication installs the user's locale for the C library, so on a German desktop
-// LC_NUMERIC writes a comma.  Uses an installed comma locale, or compiles one into a
-// temporary folder when the system only has the C locales.
-class CommaNumericLocale {
-public:
-    CommaNumericLocale()
-    {
-        const char* current = std::setlocale(LC_NUMERIC, nullptr);
-        m_previous = current ? current : "C";
-        if (const char* path = std::getenv("LOCPATH"))
-            m_locPath = path;
-        if (activate())
-            return;
-        namespace fs = std::filesystem;
-        m_dir = fs::temp_directory_path() / ("thermo-locale-" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + (m_dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == -1)
-            return;
-        ::setenv("LOCPATH", m_dir.c_str(), 1);
-        activate();
-    }
-    ~CommaNumericLocale()
-    {
-        std::setlocale(LC_NUMERIC, m_previous.c_str());
-        if (m_locPath)
-            ::setenv("LOCPATH", m_locPath->c_str(), 1);
-        else
-            ::unsetenv("LOCPATH");
-        std::error_code ignored;
-        if (!m_dir.empty())
-            std::filesystem::remove_all(m_dir, ignored);
-    }
-    bool active() const { return m_active; }
-
-private:
-    bool activate()
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-            if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point == std::string(",")) {
-                m_active = true;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::string m_previous;
-    std::optional<std::string> m_locPath;
-    std::filesystem::path m_dir;
-    bool m_active = false;
-};
-
 TEST(FormatOneDecimal, IgnoresTheCLibraryLocale)
 {
-    const CommaNumericLocale comma;
-    if (!comma.active())
-        GTEST_SKIP() << "no comma locale available";
+    // QCoreApplication installs the user's locale for the C library, so on a
+    // German desktop LC_NUMERIC writes a comma.
+    const test_support::CommaNumericLocale comma;
+    ASSERT_TRUE(comma.active()) << test_support::commaLocaleMissing();
     EXPECT_EQ(thermo::FormatOneDecimal(45.6, "."), "45.6");
     EXPECT_EQ(thermo::FormatOneDecimal(-5.0, ","), "-5,0");
     EXPECT_EQ(thermo::FormatOneDecimal(12345678.0, "."), "1.234568E7");

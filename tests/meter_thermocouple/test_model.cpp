@@ -1,6 +1,6 @@
 // Model table, ApplyModel, ModelIdText and the identification reply.
 #include "meter_thermocouple/model.h"
-#include "tests/meter_thermocouple/hex.h"
+#include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using thermo_test::hexBytes;
+using test_support::hexBytes;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "meter_thermocouple/decoder.h"
 #include "meter_thermocouple/model.h"
 #include "meter_thermocouple/reading_text.h"
-#include "tests/meter_thermocouple/hex.h"
+#include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(CsvRow, FromDecodedFrames)
         thermo::MeterReading reading;
         thermo::Decoder decoder({","});   // the CSV ignores the locale
         ASSERT_TRUE(thermo::ApplyModel(thermo::ModelIdText(c.model), model, panel));
-        decoder.DecodeFrame(thermo_test::hexFrame(c.frame), model, reading, panel);
+        decoder.DecodeFrame(test_support::hexFrame<thermo::MeterFrame>(c.frame), model, reading, panel);
         EXPECT_EQ(thermo::CsvRow(reading, model), c.row);
     }
 }
@@ -40,7 +40,7 @@ TEST(TabularCells, FollowTheLocale)
     thermo::PanelState panel;
     thermo::MeterReading reading;
     ASSERT_TRUE(thermo::ApplyModel(thermo::ModelIdText(521), model, panel));
-    thermo::Decoder({","}).DecodeFrame(thermo_test::hexFrame("02 80 80 01 23 04 56 03"), model, reading, panel);
+    thermo::Decoder({","}).DecodeFrame(test_support::hexFrame<thermo::MeterFrame>("02 80 80 01 23 04 56 03"), model, reading, panel);
     EXPECT_EQ(thermo::T1Cell(reading, ","), "12,3");
     EXPECT_EQ(thermo::SubCell(reading, model, ","), "45,6");
 }

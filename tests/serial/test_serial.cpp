@@ -104,8 +104,19 @@ TEST(PumpingDelay, ZeroStillDispatchesPendingEvents)
 {
     bool ran = false;
     QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
-    EXPECT_GE(serial::PumpingDelay(0), 0);
+    // Zero dispatches what is pending and does not wait for what is due later.
+    bool later = false;
+    QTimer notYetDue;
+    notYetDue.setSingleShot(true);
+    QObject::connect(&notYetDue, &QTimer::timeout, [&] { later = true; });
+    notYetDue.start(10000);
+    QElapsedTimer clock;
+    clock.start();
+    const int reported = serial::PumpingDelay(0);
+    const qint64 passed = clock.elapsed();
     EXPECT_TRUE(ran);
+    EXPECT_FALSE(later);
+    EXPECT_LE(reported, passed);
 }
 
 // ---- QtSerialPort over a pseudo-terminal ----

@@ -2,6 +2,7 @@
 #include "simulator/logger_image.h"
 #include "simulator/meter.h"
 #include "simulator/options.h"
+#include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+using test_support::hexBytes;
 
 namespace {
 
@@ -34,13 +36,6 @@ Bytes drain(sim::Meter& m, sim::Time until)
     return all;
 }
 
-Bytes hex(const std::string& h)
-{
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < h.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoi(h.substr(i, 2), nullptr, 16)));
-    return out;
-}
 
 struct RtdFixture : ::testing::Test {
     std::unique_ptr<sim::Meter> meter = sim::Meter::create(parse({"rtd", "--model", "590"}));
@@ -228,15 +223,15 @@ TEST(LoggerImage, BuiltInImageLayout)
     const auto& m = sim::builtinLoggerImage();
     ASSERT_EQ(m.size(), 65536u);
     // header: 3 sets, last used address 0x00064B (1611)
-    EXPECT_EQ(Bytes(m.begin() + 9, m.begin() + 14), hex("000300064b"));
+    EXPECT_EQ(Bytes(m.begin() + 9, m.begin() + 14), hexBytes("000300064b"));
     EXPECT_EQ(m[0], 0xFF);
     // set 1 at 256: 2009-12-31 23:59:30, rate 00:02, Celsius, 20 readings; first reading 23.45
-    EXPECT_EQ(Bytes(m.begin() + 256, m.begin() + 256 + 19), hex("a5ff200912312359300002010014ff000929ff"));
+    EXPECT_EQ(Bytes(m.begin() + 256, m.begin() + 256 + 19), hexBytes("a5ff200912312359300002010014ff000929ff"));
     // set 2 at 352: rate 01:30, 7 readings: 100.00, OL, -OL, OPEN, -12.34, 655.37, 0.05
-    EXPECT_EQ(Bytes(m.begin() + 352 + 9, m.begin() + 352 + 14), hex("0130010007"));
-    EXPECT_EQ(Bytes(m.begin() + 367, m.begin() + 395), hex("002710ff400000ffc00000ff100000ff8004d2ff010001ff000005ff"));
+    EXPECT_EQ(Bytes(m.begin() + 352 + 9, m.begin() + 352 + 14), hexBytes("0130010007"));
+    EXPECT_EQ(Bytes(m.begin() + 367, m.begin() + 395), hexBytes("002710ff400000ffc00000ff100000ff8004d2ff010001ff000005ff"));
     // set 3 at 396: Fahrenheit, 300 readings, its last byte at 1611
-    EXPECT_EQ(Bytes(m.begin() + 396 + 11, m.begin() + 396 + 14), hex("00012c"));
+    EXPECT_EQ(Bytes(m.begin() + 396 + 11, m.begin() + 396 + 14), hexBytes("00012c"));
     EXPECT_EQ(m[1612], 0xFF);
     EXPECT_EQ(m[65535], 0xFF);
 }

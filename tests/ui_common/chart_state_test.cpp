@@ -1,4 +1,5 @@
 #include "ui_common/chart.h"
+#include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ const char* const kHandWritten =
     "01000000"                                  // 1 annotation
     "0000000008F9E540 FF0000FF 02 01000000 4D"; //   45000.25, opaque blue, dot, "M"
 
-QByteArray handWritten() { return QByteArray::fromHex(QByteArray(kHandWritten).replace(' ', "")); }
+QByteArray handWritten() { return test_support::hexBytes<QByteArray>(kHandWritten); }
 
 // Offsets into kHandWritten's bytes.
 constexpr int kSubsetCountAt = 4 + 2 + 5 + 4 + 8 + 10 + 17 + 17 + 9 + 4;
@@ -40,7 +41,7 @@ constexpr int kAnnotationCountAt = kBitmapAt + 1 + 24;
 QByteArray patched(int offset, const char* hex)
 {
     QByteArray b = handWritten();
-    const QByteArray p = QByteArray::fromHex(hex);
+    const QByteArray p = test_support::hexBytes<QByteArray>(hex);
     b.replace(offset, p.size(), p);
     return b;
 }
@@ -201,12 +202,12 @@ TEST_F(BadState, LyingCounts)
     // Three subsets of 4 Mi empty slots: 1.5 MiB of bitmaps that would ask
     // for about 160 MiB of slots.
     QByteArray many = handWritten().left(kSubsetCountAt);
-    many += QByteArray::fromHex("03000000" "00004000");
+    many += test_support::hexBytes<QByteArray>("03000000 00004000");
     for (int i = 0; i < 3; ++i) {
-        many += QByteArray::fromHex("00000000" "000000FF" "00");
+        many += test_support::hexBytes<QByteArray>("00000000 000000FF 00");
         many += QByteArray(ui::ChartModel::kMaxPoints / 8, '\0');
     }
-    many += QByteArray::fromHex("00000000");
+    many += test_support::hexBytes<QByteArray>("00000000");
     expectRejected(many, "more slots in all than a chart may hold");
 }
 

@@ -178,17 +178,29 @@ TEST_F(ChartTest, ShrinkingAndGrowingKeepsSlotsInRange)
 
 TEST_F(ChartTest, ManyPointsGiveOneReplot)
 {
+    auto* timer = chart.findChild<QTimer*>(QStringLiteral("redrawTimer"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(timer, nullptr);
     chart.redraw();
-    QTest::qWait(100); // whatever the plot queued while it was set up
+    QCoreApplication::sendPostedEvents(); // whatever the plot queued while it was set up
+    ASSERT_FALSE(timer->isActive());
     QSignalSpy replots(chart.plot(), &QCustomPlot::afterReplot);
+    QSignalSpy fired(timer, &QTimer::timeout);
+
     for (int i = 0; i < 10; ++i)
         chart.setPoint(0, i, kDay + i * kSecond, 20.0f);
     EXPECT_TRUE(chart.isDirty());
     EXPECT_EQ(replots.count(), 0);
-    EXPECT_TRUE(replots.wait(1000));
-    QTest::qWait(100);
+    EXPECT_TRUE(timer->isActive());
+
+    // The one timer replots once and is not started again.
+    ASSERT_TRUE(fired.wait(5000));
     EXPECT_EQ(replots.count(), 1);
     EXPECT_FALSE(chart.isDirty());
+    EXPECT_FALSE(timer->isActive());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 1);
+    EXPECT_EQ(fired.count(), 1);
 }
 
 // --- scaling ----------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 #include "meter_logger/download.h"
 #include "meter_logger/frames.h"
 #include "meter_logger/reading.h"
-#include "serial/pumping_delay.h"
+#include "serial/clock.h"
+#include "serial/rtd_download.h"
 
 #include <QElapsedTimer>
 #include <QSaveFile>
@@ -100,40 +101,6 @@ std::optional<logger::MeterReading> firstReading(serial::SerialPort& port)
     return std::nullopt;
 }
 
-// The transfer itself, from "c" to the last block; the caller sends "a".
-void transfer(serial::SerialPort& port, logger::DownloadSession& session, Progress& progress)
-{
-    cli::sendRtdCommand(port, session.begin());
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < protocol::kDrainMilliseconds) {
-        const qint64 n = port.bytesWaiting();
-        if (n <= 0)
-            break;
-        port.read(n);
-    }
-    serial::PumpingDelay(protocol::kPauseAfterDrainMilliseconds);
-    port.purgeReceive();
-
-    cli::sendRtdCommand(port, session.requestMemory());
-    // Bytes already read from the port but beyond the current block.
-    std::vector<std::uint8_t> carry;
-    while (session.receiving()) {
-        clock.restart();
-        // Each block is taken as soon as it is complete; the 2 s are only a time-out.
-        while (static_cast<qint64>(carry.size()) + port.bytesWaiting() < static_cast<qint64>(protocol::kBlockSize)
-               && clock.elapsed() < protocol::kBlockWaitMilliseconds)
-            port.waitForBytes(static_cast<int>(std::max<qint64>(1, protocol::kBlockWaitMilliseconds - clock.elapsed())));
-        const auto fresh = toBytes(port.read(port.bytesWaiting()));
-        carry.insert(carry.end(), fresh.begin(), fresh.end());
-        const auto outcome = session.blockArrived(carry);
-        carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(std::min(outcome.consumed, carry.size())));
-        cli::sendRtdCommand(port, outcome.command);
-        progress.update(session.received(), session.total());
-    }
-    progress.end();
-}
-
 int runDownload(cli::Args args, std::ostream& err)
 {
     std::string path, output;
@@ -167,12 +134,20 @@ int runDownload(cli::Args args, std::ostream& err)
 
     logger::DownloadSession session;
     Progress progress(err);
-    transfer(*port, session, progress);
+    serial::SystemClock clock;
+    serial::PumpingWait pause;
+    serial::TransferLoggerMemory(*port, clock, pause, session, [&progress](const logger::DownloadSession& s) {
+        progress.update(s.received(), s.total());
+    });
+    progress.end();
 
     int result = cli::ExitOk;
     if (!session.succeeded()) {
-        err << "meterctl: the download failed after " << session.failures()
-            << " refused or missing blocks; nothing was written\n";
+        if (!session.error().empty())
+            err << "meterctl: " << session.error() << "; nothing was written\n";
+        else
+            err << "meterctl: the download failed after " << session.failures()
+                << " refused or missing blocks; nothing was written\n";
         result = cli::ExitFailure;
     } else {
         // Written beside the target and renamed into place, so a failure never

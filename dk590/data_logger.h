@@ -4,6 +4,7 @@
 // one DataSetTable of the program and the data-sets-loaded flag; the data
 // logger window reads both and only paints.
 
+#include "dk590/views.h"
 #include "meter_logger/datasets.h"
 
 #include <QObject>
@@ -18,13 +19,12 @@ class SerialPort;
 namespace dk590 {
 
 class LinkController;
-class MainView;
 
 inline constexpr char kRecordingRefusal[] = "Can't download while recording!";
 inline constexpr char kNotConnectedRefusal[] = "No thermometer is connected !";
 inline constexpr char kNothingToSave[] = "There are no data sets to save: download the logger memory or open a collection file first.";
 
-class DataLogger : public QObject {
+class DataLogger : public QObject, public DataSetSource {
     Q_OBJECT
 public:
     DataLogger(serial::SerialPort& port, serial::Clock& clock, serial::Delay& delay, LinkController& link,
@@ -47,10 +47,11 @@ public:
     QString SaveCollection(const QString& path) const;
 
     // The data-sets-loaded flag and the table (valid while loaded()).
-    bool loaded() const { return m_loaded; }
-    const logger::DataSetTable& table() const { return m_table; }
+    bool loaded() const override { return m_loaded; }
+    const logger::DataSetTable& table() const override { return m_table; }
     // FormClose of the data logger window: the sets are discarded.
-    void discardDataSets();
+    void discardDataSets() override;
+    int meterModel() const override;
 
     // The temporary image of the last completed download.
     QString tempImagePath() const;

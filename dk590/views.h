@@ -74,6 +74,17 @@ public:
     virtual void restoreWindow() = 0;
 };
 
+// Where the data logger window reads its data sets from (the program's
+// DataLogger).
+class DataSetSource {
+public:
+    virtual ~DataSetSource() = default;
+    virtual bool loaded() const = 0;                       // the data-sets-loaded flag
+    virtual const logger::DataSetTable& table() const = 0; // valid while loaded()
+    virtual void discardDataSets() = 0;                    // the window closed
+    virtual int meterModel() const = 0;                    // the marker's label rule
+};
+
 // TfrmDataLogger: the data sets of the logger memory.
 class DataLoggerView {
 public:

@@ -3,6 +3,7 @@
 
 #include "dk590/sampling.h"
 #include "dk590/views.h"
+#include "meter_logger/datasets.h"
 #include "tests/support/hex.h"
 
 #include <QByteArray>
@@ -90,6 +91,14 @@ public:
     double right = 0;
 };
 
+class FakeDataLoggerWindow : public dk590::DataLoggerView {
+public:
+    void fillDataSetList(const logger::DataSetTable& table) override { listedSets = table.count(); }
+    void ShowDataSet(int index) override { shown.push_back(index); }
+    int listedSets = -1;
+    std::vector<int> shown;
+};
+
 class FakeMainView : public dk590::MainView {
 public:
     void setStatusText(int panel, const QString& text) override { status.at(static_cast<std::size_t>(panel)) = text; }
@@ -119,6 +128,23 @@ public:
         return graphWindow.get();
     }
 
+    dk590::DataLoggerView* showDataLoggerWindow(bool titlesFromSettings) override
+    {
+        if (!dataLoggerWindow) {
+            dataLoggerWindow = std::make_unique<FakeDataLoggerWindow>();
+            titlesSetOnCreation = titlesFromSettings;
+        }
+        ++dataLoggerShown;
+        return dataLoggerWindow.get();
+    }
+    dk590::DataLoggerView* dataLogger() override { return dataLoggerWindow.get(); }
+    void openDownloadProgress() override { progressOpen = true; }
+    void setDownloadProgress(int received, std::optional<int> total) override
+    {
+        progress.emplace_back(received, total.value_or(-1));
+    }
+    void closeDownloadProgress() override { progressOpen = false; }
+
     std::array<QString, 2> status;
     bool runEnabled = false;
     bool stopEnabled = false;
@@ -133,6 +159,11 @@ public:
     std::unique_ptr<FakePanel> panelWindow = std::make_unique<FakePanel>();
     std::unique_ptr<FakeGraph> graphWindow;
     std::unique_ptr<FakeList> listWindow = std::make_unique<FakeList>();
+    std::unique_ptr<FakeDataLoggerWindow> dataLoggerWindow;
+    bool titlesSetOnCreation = false;
+    int dataLoggerShown = 0;
+    bool progressOpen = false;
+    std::vector<std::pair<int, int>> progress;
 };
 
 } // namespace dk590_test

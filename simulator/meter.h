@@ -65,8 +65,4 @@ private:
     Time m_lineFree{};
 };
 
-// Shared helpers for tests and the wrapper.
-std::vector<std::uint8_t> rtdCommandFrame(char code);
-std::vector<std::uint8_t> rtdLongIdRequest();
-
 } // namespace sim

@@ -2,6 +2,7 @@
 #include "simulator/logger_image.h"
 #include "simulator/meter.h"
 #include "simulator/options.h"
+#include "simulator/rtd_meter.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace sim {
 
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+constexpr Time kIdReplyDelay = 20ms;
 constexpr Time kSplitGap = 5ms;
 constexpr int kMaxGarbageBytes = 5;
 constexpr std::uint8_t kBadEndMarker = 0x00;
@@ -72,6 +74,18 @@ void Meter::sendRaw(Time at, std::vector<std::uint8_t> bytes)
         m_lineFree = std::max(at, m_lineFree)
             + std::chrono::ceil<Time>(LinePacer::kByteTime * static_cast<long>(bytes.size()));
     m_pending.emplace(at, std::move(bytes));
+}
+
+void Meter::sendIdReply(Time now, std::uint8_t suffix)
+{
+    if (m_options.idReply) {
+        sendRaw(now + kIdReplyDelay, *m_options.idReply);
+        return;
+    }
+    const std::string digits = std::to_string(m_options.model);
+    std::vector<std::uint8_t> reply(digits.begin(), digits.end());
+    reply.push_back(suffix);
+    sendRaw(now + kIdReplyDelay, std::move(reply));
 }
 
 void Meter::sendFrame(Time at, std::vector<std::uint8_t> frame)

@@ -7,9 +7,6 @@
 
 namespace sim {
 
-// Both families answer an identification request after this long.
-inline constexpr Time kIdReplyDelay = std::chrono::milliseconds(20);
-
 inline double seconds(Time t)
 {
     return std::chrono::duration<double>(t).count();

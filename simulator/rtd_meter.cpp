@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 namespace sim {
 
@@ -81,7 +80,7 @@ void RtdMeter::command(Time now, char code)
         if (m_options.noId)
             return;
         m_streaming = false;
-        sendRaw(now + kIdReplyDelay, idReply());
+        sendIdReply(now, wire::kRtdIdSuffix);
         return;
     case 'a':
         m_streaming = true;
@@ -130,16 +129,6 @@ void RtdMeter::command(Time now, char code)
         m_relRefC = m_rel ? 0.0 : valueC(now);
         m_rel = !m_rel;
     }
-}
-
-std::vector<std::uint8_t> RtdMeter::idReply() const
-{
-    if (m_options.idReply)
-        return *m_options.idReply;
-    const std::string digits = std::to_string(m_options.model);
-    std::vector<std::uint8_t> reply(digits.begin(), digits.end());
-    reply.push_back(wire::kRtdIdSuffix);
-    return reply;
 }
 
 void RtdMeter::sendBlock(Time now)

@@ -26,7 +26,6 @@ private:
     void feed(Time now, std::uint8_t b);
     void command(Time now, char code);
     char relKey() const { return m_options.model == 589 ? 'R' : 'T'; }
-    std::vector<std::uint8_t> idReply() const;
     void sendBlock(Time now);
     double valueC(Time t) const;
     double shownCurrentC(Time t) const;

@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <string>
 
 namespace sim {
 
@@ -62,7 +61,7 @@ void TcMeter::command(Time now, char code)
     switch (code) {
     case 'K':
         if (!m_options.noId)
-            sendRaw(now + kIdReplyDelay, idReply());
+            sendIdReply(now, wire::kTcIdSuffix);
         break;
     case 'A':
         sendFrame(now + kPollReplyDelay, frameAt(now));
@@ -103,16 +102,6 @@ void TcMeter::command(Time now, char code)
     default:
         break;
     }
-}
-
-std::vector<std::uint8_t> TcMeter::idReply() const
-{
-    if (m_options.idReply)
-        return *m_options.idReply;
-    const std::string digits = std::to_string(m_options.model);
-    std::vector<std::uint8_t> reply(digits.begin(), digits.end());
-    reply.push_back(wire::kTcIdSuffix);
-    return reply;
 }
 
 double TcMeter::rawMainC(Time t) const

@@ -20,7 +20,6 @@ protected:
 private:
     bool twoChannel() const { return m_options.model == 521 || m_options.model == 523; }
     void command(Time now, char code);
-    std::vector<std::uint8_t> idReply() const;
     double t1C(Time t) const { return wave(t, 25.0, 0.8, 90.0, 11); }
     double t2C(Time t) const { return wave(t, 30.0, 0.8, 75.0, 12); }
     double rawMainC(Time t) const;

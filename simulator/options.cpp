@@ -1,8 +1,8 @@
 #include "simulator/options.h"
 
 #include "simulator/wire.h"
+#include "tools_common/parse_integer.h"
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -25,16 +25,6 @@ bool parseDouble(const std::string& text, double min, double max, double& value)
     return true;
 }
 
-bool parseInt(const std::string& text, long long min, long long max, long long& value)
-{
-    long long v = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || v < min || v > max)
-        return false;
-    value = v;
-    return true;
-}
-
 bool parseHex(const std::string& text, std::vector<std::uint8_t>& bytes)
 {
     std::string digits;
@@ -47,11 +37,11 @@ bool parseHex(const std::string& text, std::vector<std::uint8_t>& bytes)
         return false;
     bytes.clear();
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        unsigned v = 0;
-        const auto [ptr, ec] = std::from_chars(digits.data() + i, digits.data() + i + 2, v, 16);
-        if (ec != std::errc() || ptr != digits.data() + i + 2)
+        const auto byte = tools::parseInteger<std::uint8_t>(std::string_view(digits).substr(i, 2), 0, 0xFF,
+                                                            tools::Sign::None, 16);
+        if (!byte)
             return false;
-        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(*byte);
     }
     return true;
 }
@@ -62,10 +52,10 @@ bool parseBlockList(const std::string& text, std::set<int>& blocks)
     while (start <= text.size()) {
         const std::size_t comma = text.find(',', start);
         const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        long long v = 0;
-        if (!parseInt(item, 0, static_cast<long long>(wire::kBlockCount) - 1, v))
+        const auto block = tools::parseInteger<int>(item, 0, static_cast<int>(wire::kBlockCount) - 1, tools::Sign::None);
+        if (!block)
             return false;
-        blocks.insert(static_cast<int>(v));
+        blocks.insert(*block);
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -127,10 +117,10 @@ ParseResult parseArguments(const std::vector<std::string>& args)
         auto tcOnly = [&] { return fail(a + " is an option of the tc family"); };
 
         if (a == "--model") {
-            long long m = 0;
-            if (!value(v) || !parseInt(v, 0, 9999, m))
+            std::optional<int> model;
+            if (!value(v) || !(model = tools::parseInteger<int>(v, 0, 9999, tools::Sign::None)))
                 return needs("a model number");
-            o.model = static_cast<int>(m);
+            o.model = *model;
             haveModel = true;
         } else if (a == "--seconds") {
             double s = 0;
@@ -146,10 +136,10 @@ ParseResult parseArguments(const std::vector<std::string>& args)
         } else if (a == "--no-line-rate") {
             o.lineRate = false;
         } else if (a == "--seed") {
-            long long s = 0;
-            if (!value(v) || !parseInt(v, 0, 0xFFFFFFFFLL, s))
+            std::optional<std::uint32_t> seed;
+            if (!value(v) || !(seed = tools::parseInteger<std::uint32_t>(v, 0, 0xFFFFFFFF, tools::Sign::None)))
                 return needs("a whole number");
-            o.seed = static_cast<std::uint32_t>(s);
+            o.seed = *seed;
         } else if (a == "--id-reply") {
             std::vector<std::uint8_t> bytes;
             if (!value(v) || !parseHex(v, bytes))

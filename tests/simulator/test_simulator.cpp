@@ -361,37 +361,67 @@ TEST(LineFaults, SilentSpansAnswerNothing)
 
 // ---- options ----
 
+// The messages are metersim's interface to scripts and to people: each row
+// keeps its exact text.
 TEST(Options, RejectedCommandLines)
 {
-    const std::vector<std::vector<std::string>> bad = {
-        {},
-        {"xyz", "--model", "590"},
-        {"rtd"},
-        {"rtd", "--model", "521"},
-        {"tc", "--model", "590"},
-        {"tc", "--model", "520", "--memory", "x"},
-        {"rtd", "--model", "590", "--whole-degrees"},
-        {"tc", "--model", "520", "--type-j"},
-        {"tc", "--model", "522", "--t2-overload"},
-        {"rtd", "--model", "590", "--garbage", "1.5"},
-        {"rtd", "--model", "590", "--bad-sum", "1,x"},
-        {"rtd", "--model", "590", "--drop", "1024"},
-        {"rtd", "--model", "590", "--silent-for", "5:2"},
-        {"rtd", "--model", "590", "--id-reply", "abc"},
-        {"rtd", "--model", "590", "--frame-interval"},
-        {"rtd", "--model", "590", "--bogus"},
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } rows[] = {
+        {{}, "metersim needs a family, rtd or tc"},
+        {{"xyz", "--model", "590"}, "unknown family 'xyz' (rtd or tc)"},
+        {{"rtd"}, "metersim needs --model N"},
+        {{"rtd", "--model", "521"}, "the rtd family has the models 590 and 589"},
+        {{"tc", "--model", "590"}, "the tc family has the models 520 to 523"},
+        {{"tc", "--model", "x"}, "--model needs a model number"},
+        {{"tc", "--model", "-0"}, "--model needs a model number"},
+        // family and model rules; a wrong family is refused before its argument is read
+        {{"tc", "--model", "520", "--memory", "x"}, "--memory is an option of the rtd family"},
+        {{"tc", "--model", "520", "--frame-interval"}, "--frame-interval is an option of the rtd family"},
+        {{"rtd", "--model", "590", "--whole-degrees"}, "--whole-degrees is an option of the tc family"},
+        {{"tc", "--type-j", "--model", "520"}, "--type-j needs a K/J model (522 or 523)"},
+        {{"tc", "--model", "522", "--t2-overload"}, "--t2-overload needs a two-channel model (521 or 523)"},
+        // arguments
+        {{"rtd", "--model", "590", "--garbage", "1.5"}, "--garbage needs a probability from 0 to 1"},
+        {{"rtd", "--model", "590", "--bad-sum", "1,x"}, "--bad-sum needs block numbers 0..1023, comma separated"},
+        {{"rtd", "--model", "590", "--drop", "1024"}, "--drop needs block numbers 0..1023, comma separated"},
+        {{"rtd", "--model", "590", "--silent-for", "5:2"}, "--silent-for needs a span A:B in seconds, A <= B"},
+        {{"rtd", "--model", "590", "--id-reply", "abc"}, "--id-reply needs 1 to 64 bytes in hex (e.g. 35393031)"},
+        {{"rtd", "--model", "590", "--frame-interval"}, "--frame-interval needs a number of seconds from 0.01 to 3600"},
+        {{"rtd", "--model", "590", "--seed", "4294967296"}, "--seed needs a whole number"},
+        {{"rtd", "--model", "590", "--link", ""}, "--link needs a path"},
+        {{"rtd", "--model", "590", "--bogus"}, "unknown option '--bogus'"},
     };
-    for (const auto& args : bad) {
-        const auto r = sim::parseArguments(args);
-        EXPECT_FALSE(r.options.has_value()) << (args.empty() ? "" : args.back());
-        EXPECT_FALSE(r.error.empty());
+    for (const auto& row : rows) {
+        const auto r = sim::parseArguments(row.args);
+        EXPECT_FALSE(r.options.has_value()) << row.error;
+        EXPECT_EQ(r.error, row.error);
     }
     const auto o = parse({"rtd", "--model", "589", "--bad-sum", "2,5", "--silent-for", "1.5:3", "--no-line-rate",
-                          "--seconds", "10", "--link", "/tmp/x"});
-    EXPECT_EQ(o.badSumBlocks, (std::set<int>{2, 5}));
+                          "--seconds", "10", "--link", "/tmp/x", "--bad-sum", "7", "--seed", "4294967295"});
+    EXPECT_EQ(o.badSumBlocks, (std::set<int>{2, 5, 7}));
     EXPECT_DOUBLE_EQ(o.silentFor->first, 1.5);
     EXPECT_FALSE(o.lineRate);
     EXPECT_EQ(o.linkPath, "/tmp/x");
+    EXPECT_EQ(o.seed, 4294967295u);
+    const auto tc = parse({"tc", "--type-j", "--t2-overload", "--whole-degrees", "--model", "523", "--id-reply", "35:32"});
+    EXPECT_TRUE(tc.typeJ && tc.t2Overload && tc.wholeDegrees);
+    EXPECT_EQ(tc.idReply, (Bytes{0x35, 0x32}));
+}
+
+TEST(Options, UsageText)
+{
+    EXPECT_EQ(sim::usageText(),
+              "usage: metersim rtd|tc --model N [options]\n"
+              "  both: --seconds S  --link PATH  --log FILE  --no-line-rate  --seed N\n"
+              "        --id-reply HEX  --no-id  --garbage P  --bad-end P  --split\n"
+              "        --silent-after S  --silent-for A:B\n"
+              "  rtd (590, 589): --frame-interval S  --open  --overrange  --negative-overrange\n"
+              "        --recording  --low-battery  --auto-off  --memory FILE\n"
+              "        --bad-sum LIST  --drop LIST   (LIST: block numbers, comma separated)\n"
+              "  tc (520..523): --t1-overload  --t2-overload  --type-j  --whole-degrees\n");
+    EXPECT_TRUE(sim::parseArguments({"tc", "--link", "--help"}).help);
 }
 
 TEST(LinePacer, BytesQueueAtTenBitsPerByteAt9600Baud)

@@ -78,8 +78,8 @@ QByteArray builtinPrefix(qsizetype n)
     return QByteArray(reinterpret_cast<const char*>(image.data()), n);
 }
 
-// 26 blocks: last used address 1611, rounded up to 1664 bytes.
-constexpr qsizetype kBuiltinDownloadSize = 1664;
+// 339 blocks: last used address 21667, rounded up to 21696 bytes.
+constexpr qsizetype kBuiltinDownloadSize = 21696;
 
 } // namespace
 
@@ -189,6 +189,24 @@ TEST(EndToEnd, DownloadOfTheBuiltInImageIsByteIdentical)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), builtinPrefix(kBuiltinDownloadSize));
+
+    // The downloaded copy lists every set and gives the long one in full.
+    const Result sets = meterctl({"sets", file});
+    ASSERT_EQ(sets.exitCode, 0) << sets.err.toStdString();
+    EXPECT_EQ(sets.out.toStdString(), "set,date,time,rate,count,unit\n"
+                                      "1,2009-12-31,23:59:30,00:02,20,C\n"
+                                      "2,2010-01-05,08:15:00,01:30,7,C\n"
+                                      "3,2010-02-14,12:00:00,00:01,300,F\n"
+                                      "4,2010-03-02,09:30:00,00:01,4200,C\n"
+                                      "5,2010-03-04,16:45:00,00:10,360,F\n"
+                                      "6,2010-03-06,00:00:00,05:00,288,C\n"
+                                      "7,2010-03-09,13:10:00,00:30,150,C\n");
+    const Result longSet = meterctl({"export", file, "--set", "4"});
+    ASSERT_EQ(longSet.exitCode, 0) << longSet.err.toStdString();
+    const QStringList lines = longSet.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4201);
+    EXPECT_EQ(lines[1], "1,2010-03-02,09:30:00,18.60,C");
+    EXPECT_EQ(lines[4200], "4200,2010-03-02,10:39:59,75.05,C");
 }
 
 TEST(EndToEnd, WrongSumsAndDroppedBlocksAreAskedAgain)

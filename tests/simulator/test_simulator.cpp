@@ -1,3 +1,4 @@
+#include "meter_logger/datasets.h"
 #include "simulator/line_pacer.h"
 #include "simulator/logger_image.h"
 #include "simulator/meter.h"
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <numeric>
 #include <string>
 
@@ -228,8 +231,8 @@ TEST(LoggerImage, BuiltInImageLayout)
 {
     const auto& m = sim::builtinLoggerImage();
     ASSERT_EQ(m.size(), 65536u);
-    // header: 3 sets, last used address 0x00064B (1611)
-    EXPECT_EQ(Bytes(m.begin() + 9, m.begin() + 14), hex("000300064b"));
+    // header: 7 sets, last used address 0x0054A3 (21667)
+    EXPECT_EQ(Bytes(m.begin() + 9, m.begin() + 14), hex("00070054a3"));
     EXPECT_EQ(m[0], 0xFF);
     // set 1 at 256: 2009-12-31 23:59:30, rate 00:02, Celsius, 20 readings; first reading 23.45
     EXPECT_EQ(Bytes(m.begin() + 256, m.begin() + 256 + 19), hex("a5ff200912312359300002010014ff000929ff"));
@@ -238,8 +241,63 @@ TEST(LoggerImage, BuiltInImageLayout)
     EXPECT_EQ(Bytes(m.begin() + 367, m.begin() + 395), hex("002710ff400000ffc00000ff100000ff8004d2ff010001ff000005ff"));
     // set 3 at 396: Fahrenheit, 300 readings, its last byte at 1611
     EXPECT_EQ(Bytes(m.begin() + 396 + 11, m.begin() + 396 + 14), hex("00012c"));
-    EXPECT_EQ(m[1612], 0xFF);
+    EXPECT_EQ(m[1611], 0xFF);
+    // set 4 follows at once: 2010-03-02 09:30:00, rate 00:01, Celsius, 4200 readings (0x1068), first 18.60
+    EXPECT_EQ(Bytes(m.begin() + 1612, m.begin() + 1612 + 19), hex("a5ff201003020930000001011068ff000744ff"));
+    EXPECT_EQ(m[21668], 0xFF);
     EXPECT_EQ(m[65535], 0xFF);
+}
+
+// The image as the programs see it: their own decoder lists every set, the
+// markers decode as such, and the long set is there in full.
+TEST(LoggerImage, BuiltInImageDecodesWithTheProgramsDecoder)
+{
+    const auto result = logger::DecodeDataSets(std::span<const std::uint8_t>(sim::builtinLoggerImage()), 0.0);
+    ASSERT_EQ(result.outcome, logger::DecodeOutcome::Ok) << result.detail;
+    const auto& table = result.table;
+    const auto rows = logger::DataSetListTexts(table, logger::IsoDateTimeFormat());
+    std::string listed;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        listed += rows[i].number + ',' + rows[i].date + ',' + rows[i].time + ',' + rows[i].rate + ',' + rows[i].count
+            + ',' + table.sets()[i].unitLetter + '\n';
+    EXPECT_EQ(listed, "1,2009-12-31,23:59:30,00:02,20,C\n"
+                      "2,2010-01-05,08:15:00,01:30,7,C\n"
+                      "3,2010-02-14,12:00:00,00:01,300,F\n"
+                      "4,2010-03-02,09:30:00,00:01,4200,C\n"
+                      "5,2010-03-04,16:45:00,00:10,360,F\n"
+                      "6,2010-03-06,00:00:00,05:00,288,C\n"
+                      "7,2010-03-09,13:10:00,00:30,150,C\n");
+
+    struct Expected {
+        int set;   // 1-based
+        float min, max;
+        std::map<std::string, int> markers;
+    };
+    const Expected sets[] = {
+        {4, 18.0f, 77.0f, {}},                         // water bath to 75.00
+        {5, -3.0f, 12.0f, {}},                         // freezer, Fahrenheit, below zero
+        {6, -4.0f, 10.0f, {{"OPEN", 4}, {"-OL", 3}}},  // a day outdoors, the plug loose
+        {7, 20.0f, 850.0f, {{"OL", 40}}},              // furnace past the top of the range
+    };
+    for (const Expected& e : sets) {
+        SCOPED_TRACE(e.set);
+        const auto readings = table.readings(e.set - 1, ".");
+        ASSERT_EQ(readings.size(), static_cast<std::size_t>(table.sets()[e.set - 1].pointCount));
+        std::map<std::string, int> markers;
+        float low = 1e9f, high = -1e9f;
+        for (const auto& r : readings) {
+            if (!r.valid) {
+                ++markers[r.text];
+                continue;
+            }
+            low = std::min(low, r.value);
+            high = std::max(high, r.value);
+        }
+        EXPECT_EQ(markers, e.markers);
+        EXPECT_GE(low, e.min);
+        EXPECT_LE(high, e.max);
+        EXPECT_LT(low + 5.0f, high);   // a curve, not a flat line
+    }
 }
 
 // ---- thermocouple ----

@@ -1,6 +1,8 @@
 // meterctl decode: cuts a raw capture into frames with the programs' assembler.
 #include "cli/command.h"
+#include "tools_common/parse_integer.h"
 
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -21,8 +23,10 @@ int runDecode(cli::Args args, std::ostream& out, std::ostream& err)
         err << "\n";
         return cli::ExitUsage;
     }
-    long long model = 0;
-    if (!modelText.empty() && !cli::parseInt(modelText, 1, 9999, model)) {
+    // 0: no --model
+    const auto model = modelText.empty() ? std::optional<int>(0)
+                                         : tools::parseInteger<int>(modelText, 1, 9999, tools::Sign::None);
+    if (!model) {
         err << "meterctl: --model needs a model number\n";
         return cli::ExitUsage;
     }
@@ -36,7 +40,7 @@ int runDecode(cli::Args args, std::ostream& out, std::ostream& err)
     std::vector<unsigned char> bytes;
     if (!cli::readAllBytes(path, bytes, err))
         return cli::ExitFailure;
-    return decoder->second.run(bytes, static_cast<int>(model), out, err);
+    return decoder->second.run(bytes, *model, out, err);
 }
 
 const cli::RegisterCommand registration{cli::Command{

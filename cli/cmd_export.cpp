@@ -2,6 +2,7 @@
 #include "cli/command.h"
 #include "cli/collection_input.h"
 #include "meter_logger/datasets.h"
+#include "tools_common/parse_integer.h"
 
 #include <QByteArray>
 #include <QSaveFile>
@@ -48,8 +49,8 @@ int runExport(cli::Args args, std::ostream& out, std::ostream& err)
     std::string outPath;
     if (!cli::takeOption(args, "--set", setText, err) || !cli::takeOption(args, "-o", outPath, err))
         return cli::ExitUsage;
-    long long setNumber = 0;
-    if (setText.empty() || !cli::parseInt(setText, 1, 4000, setNumber)) {
+    const auto setNumber = tools::parseInteger<int>(setText, 1, 4000, tools::Sign::None);
+    if (!setNumber) {
         err << "meterctl: export needs --set N with N from 1 to 4000\nusage: meterctl " << kUsage << "\n";
         return cli::ExitUsage;
     }
@@ -65,12 +66,12 @@ int runExport(cli::Args args, std::ostream& out, std::ostream& err)
     const auto table = cli::readCollection(path, err);
     if (!table)
         return cli::ExitFailure;
-    if (setNumber > table->count()) {
+    if (*setNumber > table->count()) {
         err << "meterctl: " << path << " has " << table->count() << " data set"
-            << (table->count() == 1 ? "" : "s") << ", no set " << setNumber << "\n";
+            << (table->count() == 1 ? "" : "s") << ", no set " << *setNumber << "\n";
         return cli::ExitFailure;
     }
-    const int index = static_cast<int>(setNumber - 1);
+    const int index = *setNumber - 1;
     if (outPath.empty()) {
         writeReadings(*table, index, out);
         return out ? cli::ExitOk : cli::ExitFailure;

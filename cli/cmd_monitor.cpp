@@ -7,6 +7,7 @@
 #include "meter_logger/reading.h"
 #include "meter_thermocouple/meter_link.h"
 #include "meter_thermocouple/reading_text.h"
+#include "tools_common/parse_integer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -70,11 +72,14 @@ int runMonitor(cli::Args args, std::ostream& out, std::ostream& err)
         return cli::ExitUsage;
     if (!cli::rejectLeftovers(args, kUsage, err))
         return cli::ExitUsage;
-    long long count = 0;
-    long long seconds = 0;
-    if ((family != "rtd" && family != "tc") || path.empty()
-        || (!countText.empty() && !cli::parseInt(countText, 1, 1'000'000'000, count))
-        || (!secondsText.empty() && !cli::parseInt(secondsText, 1, 100'000'000, seconds))) {
+    // Both optional: 0 means no limit.
+    const auto limit = [](const std::string& text, long long max) {
+        return text.empty() ? std::optional<long long>(0)
+                            : tools::parseInteger<long long>(text, 1, max, tools::Sign::None);
+    };
+    const auto count = limit(countText, 1'000'000'000);
+    const auto seconds = limit(secondsText, 100'000'000);
+    if ((family != "rtd" && family != "tc") || path.empty() || !count || !seconds) {
         err << "usage: meterctl " << kUsage << "\n";
         return cli::ExitUsage;
     }
@@ -85,7 +90,7 @@ int runMonitor(cli::Args args, std::ostream& out, std::ostream& err)
 
     Run run;
     run.out = &out;
-    run.maxLines = count;
+    run.maxLines = *count;
     QObject::connect(port.get(), &serial::SerialPort::errorOccurred, &run.loop, [&](const QString& message) {
         err << "meterctl: " << message.toStdString() << "\n";
         run.fail();
@@ -147,8 +152,8 @@ int runMonitor(cli::Args args, std::ostream& out, std::ostream& err)
     QTimer stop;
     stop.setSingleShot(true);
     QObject::connect(&stop, &QTimer::timeout, &run.loop, [&] { run.loop.exit(); });
-    if (seconds > 0)
-        stop.start(static_cast<int>(std::min<long long>(seconds * 1000, 0x7FFFFFFF)));
+    if (*seconds > 0)
+        stop.start(static_cast<int>(std::min<long long>(*seconds * 1000, 0x7FFFFFFF)));
 
     run.sinceFrame.start();
     run.loop.exec();

@@ -1,6 +1,5 @@
 #include "cli/command.h"
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -50,18 +49,6 @@ bool takeFlag(Args& args, const std::string& name)
         }
     }
     return false;
-}
-
-bool parseInt(const std::string& text, long long min, long long max, long long& value)
-{
-    long long v = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(first, last, v);
-    if (text.empty() || ec != std::errc() || ptr != last || v < min || v > max)
-        return false;
-    value = v;
-    return true;
 }
 
 bool rejectLeftovers(const Args& args, const std::string& usage, std::ostream& err)

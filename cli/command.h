@@ -45,8 +45,6 @@ struct RegisterDecoder {
 bool takeOption(Args& args, const std::string& name, std::string& value, std::ostream& err);
 // Takes a bare "--name" flag out of args.
 bool takeFlag(Args& args, const std::string& name);
-// Parses a whole decimal integer within [min, max].
-bool parseInt(const std::string& text, long long min, long long max, long long& value);
 // Reports options that no subcommand took, as a usage error.
 bool rejectLeftovers(const Args& args, const std::string& usage, std::ostream& err);
 // Reads a whole file (or standard input for "-") into bytes, with a size cap.

@@ -50,6 +50,9 @@ protected:
     void sendFrame(Time at, std::vector<std::uint8_t> frame);
     // Any other reply, sent as it is.
     void sendRaw(Time at, std::vector<std::uint8_t> bytes);
+    // The answer to an identification request: --id-reply, or the model's
+    // digits and the family's suffix.
+    void sendIdReply(Time now, std::uint8_t suffix);
     bool silentAt(Time t) const;
     // When the bytes sent so far have crossed the line (at the line rate).
     Time lineFreeAt() const { return m_lineFree; }
@@ -64,9 +67,5 @@ private:
     std::multimap<Time, std::vector<std::uint8_t>> m_pending;
     Time m_lineFree{};
 };
-
-// Shared helpers for tests and the wrapper.
-std::vector<std::uint8_t> rtdCommandFrame(char code);
-std::vector<std::uint8_t> rtdLongIdRequest();
 
 } // namespace sim

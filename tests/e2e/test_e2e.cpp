@@ -78,8 +78,8 @@ QByteArray builtinPrefix(qsizetype n)
     return QByteArray(reinterpret_cast<const char*>(image.data()), n);
 }
 
-// 26 blocks: last used address 1611, rounded up to 1664 bytes.
-constexpr qsizetype kBuiltinDownloadSize = 1664;
+// 339 blocks: last used address 21667, rounded up to 21696 bytes.
+constexpr qsizetype kBuiltinDownloadSize = 21696;
 
 } // namespace
 
@@ -189,6 +189,20 @@ TEST(EndToEnd, DownloadOfTheBuiltInImageIsByteIdentical)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), builtinPrefix(kBuiltinDownloadSize));
+
+    // The downloaded copy lists every set (their contents are the simulator
+    // tests' business) and gives the long one in full.
+    const Result sets = meterctl({"sets", file});
+    ASSERT_EQ(sets.exitCode, 0) << sets.err.toStdString();
+    const QStringList listed = sets.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(listed.size(), 8);
+    EXPECT_EQ(listed[4], "4,2010-03-02,09:30:00,00:01,4200,C");
+    const Result longSet = meterctl({"export", file, "--set", "4"});
+    ASSERT_EQ(longSet.exitCode, 0) << longSet.err.toStdString();
+    const QStringList lines = longSet.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4201);
+    EXPECT_EQ(lines[1], "1,2010-03-02,09:30:00,18.60,C");
+    EXPECT_EQ(lines[4200], "4200,2010-03-02,10:39:59,75.05,C");
 }
 
 TEST(EndToEnd, WrongSumsAndDroppedBlocksAreAskedAgain)

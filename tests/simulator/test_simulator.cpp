@@ -1,11 +1,15 @@
+#include "meter_logger/datasets.h"
 #include "simulator/line_pacer.h"
 #include "simulator/logger_image.h"
 #include "simulator/meter.h"
 #include "simulator/options.h"
+#include "simulator/rtd_meter.h"
 #include "tests/support/hex.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <numeric>
 #include <string>
 
@@ -222,8 +226,8 @@ TEST(LoggerImage, BuiltInImageLayout)
 {
     const auto& m = sim::builtinLoggerImage();
     ASSERT_EQ(m.size(), 65536u);
-    // header: 3 sets, last used address 0x00064B (1611)
-    EXPECT_EQ(Bytes(m.begin() + 9, m.begin() + 14), hexBytes("000300064b"));
+    // header: 7 sets, last used address 0x0054A3 (21667)
+    EXPECT_EQ(Bytes(m.begin() + 9, m.begin() + 14), hexBytes("00070054a3"));
     EXPECT_EQ(m[0], 0xFF);
     // set 1 at 256: 2009-12-31 23:59:30, rate 00:02, Celsius, 20 readings; first reading 23.45
     EXPECT_EQ(Bytes(m.begin() + 256, m.begin() + 256 + 19), hexBytes("a5ff200912312359300002010014ff000929ff"));
@@ -232,8 +236,63 @@ TEST(LoggerImage, BuiltInImageLayout)
     EXPECT_EQ(Bytes(m.begin() + 367, m.begin() + 395), hexBytes("002710ff400000ffc00000ff100000ff8004d2ff010001ff000005ff"));
     // set 3 at 396: Fahrenheit, 300 readings, its last byte at 1611
     EXPECT_EQ(Bytes(m.begin() + 396 + 11, m.begin() + 396 + 14), hexBytes("00012c"));
-    EXPECT_EQ(m[1612], 0xFF);
+    EXPECT_EQ(m[1611], 0xFF);
+    // set 4 follows at once: 2010-03-02 09:30:00, rate 00:01, Celsius, 4200 readings (0x1068), first 18.60
+    EXPECT_EQ(Bytes(m.begin() + 1612, m.begin() + 1612 + 19), hexBytes("a5ff201003020930000001011068ff000744ff"));
+    EXPECT_EQ(m[21668], 0xFF);
     EXPECT_EQ(m[65535], 0xFF);
+}
+
+// The image as the programs see it: their own decoder lists every set, the
+// markers decode as such, and the long set is there in full.
+TEST(LoggerImage, BuiltInImageDecodesWithTheProgramsDecoder)
+{
+    const auto result = logger::DecodeDataSets(std::span<const std::uint8_t>(sim::builtinLoggerImage()), 0.0);
+    ASSERT_EQ(result.outcome, logger::DecodeOutcome::Ok) << result.detail;
+    const auto& table = result.table;
+    const auto rows = logger::DataSetListTexts(table, logger::IsoDateTimeFormat());
+    std::string listed;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        listed += rows[i].number + ',' + rows[i].date + ',' + rows[i].time + ',' + rows[i].rate + ',' + rows[i].count
+            + ',' + table.sets()[i].unitLetter + '\n';
+    EXPECT_EQ(listed, "1,2009-12-31,23:59:30,00:02,20,C\n"
+                      "2,2010-01-05,08:15:00,01:30,7,C\n"
+                      "3,2010-02-14,12:00:00,00:01,300,F\n"
+                      "4,2010-03-02,09:30:00,00:01,4200,C\n"
+                      "5,2010-03-04,16:45:00,00:10,360,F\n"
+                      "6,2010-03-06,00:00:00,05:00,288,C\n"
+                      "7,2010-03-09,13:10:00,00:30,150,C\n");
+
+    struct Expected {
+        int set;   // 1-based
+        float min, max;
+        std::map<std::string, int> markers;
+    };
+    const Expected sets[] = {
+        {4, 18.0f, 77.0f, {}},                         // water bath to 75.00
+        {5, -3.0f, 12.0f, {}},                         // freezer, Fahrenheit, below zero
+        {6, -4.0f, 10.0f, {{"OPEN", 4}, {"-OL", 3}}},  // a day outdoors, the plug loose
+        {7, 20.0f, 850.0f, {{"OL", 40}}},              // furnace past the top of the range
+    };
+    for (const Expected& e : sets) {
+        SCOPED_TRACE(e.set);
+        const auto readings = table.readings(e.set - 1, ".");
+        ASSERT_EQ(readings.size(), static_cast<std::size_t>(table.sets()[e.set - 1].pointCount));
+        std::map<std::string, int> markers;
+        float low = 1e9f, high = -1e9f;
+        for (const auto& r : readings) {
+            if (!r.valid) {
+                ++markers[r.text];
+                continue;
+            }
+            low = std::min(low, r.value);
+            high = std::max(high, r.value);
+        }
+        EXPECT_EQ(markers, e.markers);
+        EXPECT_GE(low, e.min);
+        EXPECT_LE(high, e.max);
+        EXPECT_LT(low + 5.0f, high);   // a curve, not a flat line
+    }
 }
 
 // ---- thermocouple ----
@@ -355,37 +414,67 @@ TEST(LineFaults, SilentSpansAnswerNothing)
 
 // ---- options ----
 
+// The messages are metersim's interface to scripts and to people: each row
+// keeps its exact text.
 TEST(Options, RejectedCommandLines)
 {
-    const std::vector<std::vector<std::string>> bad = {
-        {},
-        {"xyz", "--model", "590"},
-        {"rtd"},
-        {"rtd", "--model", "521"},
-        {"tc", "--model", "590"},
-        {"tc", "--model", "520", "--memory", "x"},
-        {"rtd", "--model", "590", "--whole-degrees"},
-        {"tc", "--model", "520", "--type-j"},
-        {"tc", "--model", "522", "--t2-overload"},
-        {"rtd", "--model", "590", "--garbage", "1.5"},
-        {"rtd", "--model", "590", "--bad-sum", "1,x"},
-        {"rtd", "--model", "590", "--drop", "1024"},
-        {"rtd", "--model", "590", "--silent-for", "5:2"},
-        {"rtd", "--model", "590", "--id-reply", "abc"},
-        {"rtd", "--model", "590", "--frame-interval"},
-        {"rtd", "--model", "590", "--bogus"},
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } rows[] = {
+        {{}, "metersim needs a family, rtd or tc"},
+        {{"xyz", "--model", "590"}, "unknown family 'xyz' (rtd or tc)"},
+        {{"rtd"}, "metersim needs --model N"},
+        {{"rtd", "--model", "521"}, "the rtd family has the models 590 and 589"},
+        {{"tc", "--model", "590"}, "the tc family has the models 520 to 523"},
+        {{"tc", "--model", "x"}, "--model needs a model number"},
+        {{"tc", "--model", "-0"}, "--model needs a model number"},
+        // family and model rules; a wrong family is refused before its argument is read
+        {{"tc", "--model", "520", "--memory", "x"}, "--memory is an option of the rtd family"},
+        {{"tc", "--model", "520", "--frame-interval"}, "--frame-interval is an option of the rtd family"},
+        {{"rtd", "--model", "590", "--whole-degrees"}, "--whole-degrees is an option of the tc family"},
+        {{"tc", "--type-j", "--model", "520"}, "--type-j needs a K/J model (522 or 523)"},
+        {{"tc", "--model", "522", "--t2-overload"}, "--t2-overload needs a two-channel model (521 or 523)"},
+        // arguments
+        {{"rtd", "--model", "590", "--garbage", "1.5"}, "--garbage needs a probability from 0 to 1"},
+        {{"rtd", "--model", "590", "--bad-sum", "1,x"}, "--bad-sum needs block numbers 0..1023, comma separated"},
+        {{"rtd", "--model", "590", "--drop", "1024"}, "--drop needs block numbers 0..1023, comma separated"},
+        {{"rtd", "--model", "590", "--silent-for", "5:2"}, "--silent-for needs a span A:B in seconds, A <= B"},
+        {{"rtd", "--model", "590", "--id-reply", "abc"}, "--id-reply needs 1 to 64 bytes in hex (e.g. 35393031)"},
+        {{"rtd", "--model", "590", "--frame-interval"}, "--frame-interval needs a number of seconds from 0.01 to 3600"},
+        {{"rtd", "--model", "590", "--seed", "4294967296"}, "--seed needs a whole number"},
+        {{"rtd", "--model", "590", "--link", ""}, "--link needs a path"},
+        {{"rtd", "--model", "590", "--bogus"}, "unknown option '--bogus'"},
     };
-    for (const auto& args : bad) {
-        const auto r = sim::parseArguments(args);
-        EXPECT_FALSE(r.options.has_value()) << (args.empty() ? "" : args.back());
-        EXPECT_FALSE(r.error.empty());
+    for (const auto& row : rows) {
+        const auto r = sim::parseArguments(row.args);
+        EXPECT_FALSE(r.options.has_value()) << row.error;
+        EXPECT_EQ(r.error, row.error);
     }
     const auto o = parse({"rtd", "--model", "589", "--bad-sum", "2,5", "--silent-for", "1.5:3", "--no-line-rate",
-                          "--seconds", "10", "--link", "/tmp/x"});
-    EXPECT_EQ(o.badSumBlocks, (std::set<int>{2, 5}));
+                          "--seconds", "10", "--link", "/tmp/x", "--bad-sum", "7", "--seed", "4294967295"});
+    EXPECT_EQ(o.badSumBlocks, (std::set<int>{2, 5, 7}));
     EXPECT_DOUBLE_EQ(o.silentFor->first, 1.5);
     EXPECT_FALSE(o.lineRate);
     EXPECT_EQ(o.linkPath, "/tmp/x");
+    EXPECT_EQ(o.seed, 4294967295u);
+    const auto tc = parse({"tc", "--type-j", "--t2-overload", "--whole-degrees", "--model", "523", "--id-reply", "35:32"});
+    EXPECT_TRUE(tc.typeJ && tc.t2Overload && tc.wholeDegrees);
+    EXPECT_EQ(tc.idReply, (Bytes{0x35, 0x32}));
+}
+
+TEST(Options, UsageText)
+{
+    EXPECT_EQ(sim::usageText(),
+              "usage: metersim rtd|tc --model N [options]\n"
+              "  both: --seconds S  --link PATH  --log FILE  --no-line-rate  --seed N\n"
+              "        --id-reply HEX  --no-id  --garbage P  --bad-end P  --split\n"
+              "        --silent-after S  --silent-for A:B\n"
+              "  rtd (590, 589): --frame-interval S  --open  --overrange  --negative-overrange\n"
+              "        --recording  --low-battery  --auto-off  --memory FILE\n"
+              "        --bad-sum LIST  --drop LIST   (LIST: block numbers, comma separated)\n"
+              "  tc (520..523): --t1-overload  --t2-overload  --type-j  --whole-degrees\n");
+    EXPECT_TRUE(sim::parseArguments({"tc", "--link", "--help"}).help);
 }
 
 TEST(LinePacer, BytesQueueAtTenBitsPerByteAt9600Baud)

@@ -1,13 +1,17 @@
 #include "dk590/frm_main.h"
 
+#include "dk590/data_logger.h"
 #include "dk590/frm_about.h"
+#include "dk590/frm_datalogger.h"
 #include "dk590/frm_graph.h"
 #include "dk590/frm_list.h"
+#include "dk590/frm_opensave.h"
 #include "dk590/link_controller.h"
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
 #include "ui_common/chart.h"
 #include "ui_common/dialog_common.h"
+#include "ui_common/scope_dialog.h"
 #include "ui_common/setup_scale_dialog.h"
 
 #include <QAction>
@@ -18,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -111,10 +116,12 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     , m_settings(setup.settings)
     , m_sampling(setup.sampling)
     , m_link(setup.link)
+    , m_dataLogger(setup.dataLogger)
     , m_dataDir(setup.dataDir)
     , m_ports(setup.ports)
     , m_logStatus(setup.logStatus)
     , m_autoRun(setup.autoRun)
+    , m_autoDownload(setup.autoDownload)
     , m_glyphs(qApp->devicePixelRatio())
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -129,6 +136,14 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     buildToolBar();
     buildMenus();
     buildStatusBar();
+    // Saving a graph or a list window comes with the table and graph files;
+    // until then Save is offered where it works.
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
+        QWidget* child = activeChild();
+        const bool pending = qobject_cast<TfrmGraph*>(child) || qobject_cast<TfrmList*>(child);
+        Save1->setEnabled(!pending);
+        SpeedButton2->setEnabled(!pending);
+    });
 
     FlashTimer.setInterval(kPanelTimerMs);
     MaxMinTimer.setInterval(kPanelTimerMs);
@@ -142,18 +157,35 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
 
     m_sampling.setView(this);
     m_link.setView(this);
+    m_dataLogger.setView(this);
     m_link.setPorts(m_ports);
+    connect(&m_dataLogger, &DataLogger::downloadFinished, this, [this](bool complete, int bytes) {
+        logLine(complete ? QStringLiteral("download complete %1 bytes").arg(bytes)
+                         : QStringLiteral("download failed"));
+    });
+    connect(&m_dataLogger, &DataLogger::dataSetsShown, this, [this](int count) {
+        if (!m_logStatus)
+            return;
+        const auto rows = logger::DataSetListTexts(m_dataLogger.table(), logger::IsoDateTimeFormat());
+        logLine(QStringLiteral("data sets %1").arg(count));
+        for (const auto& row : rows)
+            logLine(QStringLiteral("set %1\t%2\t%3\t%4\t%5")
+                        .arg(QString::fromStdString(row.number), QString::fromStdString(row.date),
+                             QString::fromStdString(row.time), QString::fromStdString(row.rate),
+                             QString::fromStdString(row.count)));
+    });
 }
 
 TfrmMain::~TfrmMain()
 {
     // Children still to go must not reach the menu actions that went first.
     for (QObject* child : {static_cast<QObject*>(m_panel.data()), static_cast<QObject*>(m_graph.data()),
-                           static_cast<QObject*>(m_list.data())})
+                           static_cast<QObject*>(m_list.data()), static_cast<QObject*>(m_dataLoggerWindow.data())})
         if (child)
             disconnect(child, nullptr, this, nullptr);
     m_link.setView(nullptr);
     m_sampling.setView(nullptr);
+    m_dataLogger.setView(nullptr);
     while (m_busy > 0) {
         QApplication::restoreOverrideCursor();
         --m_busy;
@@ -166,6 +198,14 @@ void TfrmMain::buildToolBar()
     ToolBar1 = bar;
     bar->setObjectName(QStringLiteral("ToolBar1"));
     bar->setMovable(false);
+
+    SpeedButton1 = toolButton(bar, QStringLiteral("Open"), QStringLiteral("Open File"), "SpeedButton1");
+    SpeedButton2 = toolButton(bar, QStringLiteral("Save"), QStringLiteral("Save to file"), "SpeedButton2");
+    btnDataLogger = toolButton(bar, QStringLiteral("Data Logger"), QStringLiteral("Data Logger"), "btnDataLogger");
+    connect(SpeedButton1, &QToolButton::clicked, this, &TfrmMain::Open1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TfrmMain::Save1Click);
+    connect(btnDataLogger, &QToolButton::clicked, this, &TfrmMain::DataLogger1Click);
+    bar->addSeparator();
 
     btnRun = toolButton(bar, QStringLiteral("Run"), QStringLiteral("Start Graphing Real Time Data"), "btnRun");
     btnPause = toolButton(bar, QStringLiteral("Stop"), QStringLiteral("Stop Graphing Real Time Data"), "btnPause");
@@ -203,6 +243,9 @@ void TfrmMain::buildMenus()
 {
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    Open1 = file->addAction(QStringLiteral("&Open"), this, &TfrmMain::Open1Click);
+    Save1 = file->addAction(QStringLiteral("&Save"), this, &TfrmMain::Save1Click);
+    file->addSeparator();
     Exit1 = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
 
     QMenu* realTime = bar->addMenu(QStringLiteral("&Real Time"));
@@ -210,6 +253,8 @@ void TfrmMain::buildMenus()
     Stop1 = realTime->addAction(QStringLiteral("Stop"), this, &TfrmMain::btnPauseClick);
     Run1->setEnabled(false);
     Stop1->setEnabled(false);
+
+    DataLogger1 = bar->addAction(QStringLiteral("&Data Logger"), this, &TfrmMain::DataLogger1Click);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     ControlPanel1 = view->addAction(QStringLiteral("&Control Panel"), this, &TfrmMain::ControlPanel1Click);
@@ -374,6 +419,71 @@ GraphView* TfrmMain::createGraphWindow()
     return graph;
 }
 
+TfrmDataLogger* TfrmMain::dataLoggerWindow() const
+{
+    return m_dataLoggerWindow;
+}
+
+DataLoggerView* TfrmMain::dataLogger()
+{
+    return m_dataLoggerWindow.data();
+}
+
+DataLoggerView* TfrmMain::showDataLoggerWindow(bool titlesFromSettings)
+{
+    if (m_dataLoggerWindow) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(m_dataLoggerWindow->parentWidget()))
+            sub->showNormal();
+        return m_dataLoggerWindow.data();
+    }
+    auto* window = new TfrmDataLogger(m_dataLogger, m_settings, m_dataDir);
+    window->setWindowTitle(QStringLiteral("DataLogger"));
+    connect(window, &TfrmDataLogger::zoomedIn, this, [this] { UndoZoom->setEnabled(true); });
+    const QString problem = window->prepareForUse(titlesFromSettings);
+    m_dataLoggerWindow = window;
+    QMdiSubWindow* sub = addChild(window);
+    const QSize client = m_mdi->viewport()->size();
+    sub->setGeometry(0, 0, client.width(), std::max(200, client.height() - 60));
+    sub->showNormal();
+    m_followFrame = false;   // the live windows' start-up places no longer matter
+    // A template that could not be read or written costs the chart its look,
+    // not the data sets.
+    if (!problem.isEmpty())
+        showMessage(problem);
+    return window;
+}
+
+void TfrmMain::openDownloadProgress()
+{
+    closeDownloadProgress();
+    auto* scope = new ui::TfrmScope(ui::DialogVariant::Dk590, this);
+    scope->setAttribute(Qt::WA_DeleteOnClose);
+    m_downloadProgress = scope;
+    scope->showDownloadProgress();
+    scope->repaint();
+}
+
+void TfrmMain::setDownloadProgress(int received, std::optional<int> total)
+{
+    if (!m_downloadProgress)
+        return;
+    if (total) {
+        m_downloadProgress->setProgressRange(0, *total);
+        m_downloadProgress->setTotalBytes(*total);
+        m_downloadProgress->setReceivedBytes(received);
+        m_downloadProgress->setProgressPosition(std::min(received, *total));
+    }
+    // The transfer holds the thread: paint now, not when it is over.
+    m_downloadProgress->repaint();
+}
+
+void TfrmMain::closeDownloadProgress()
+{
+    if (m_downloadProgress)
+        m_downloadProgress->close();
+    m_downloadProgress = nullptr;
+}
+
 // --- windows -----------------------------------------------------------------------
 
 QMdiSubWindow* TfrmMain::addChild(QWidget* child, Qt::WindowFlags flags)
@@ -501,6 +611,20 @@ void TfrmMain::FormShow()
     createList();
     layoutLiveWindows();
 
+    if (m_autoDownload) {
+        if (m_link.Connected()) {
+            DataLogger1Click();
+        } else {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(&m_link, &LinkController::connectedChanged, this, [this, once](bool connected) {
+                if (!connected)
+                    return;
+                disconnect(*once);
+                // Out of the handler that connected: the download borrows the link.
+                QTimer::singleShot(0, this, &TfrmMain::DataLogger1Click);
+            });
+        }
+    }
     if (m_autoRun) {
         if (m_link.Connected()) {
             btnRunClick();
@@ -602,10 +726,20 @@ void TfrmMain::ComboBoxDeviceNameChange(int index)
     m_link.ComboBoxDeviceNameChange(index);
 }
 
+ui::Chart* TfrmMain::activeChart() const
+{
+    QWidget* child = activeChild();
+    if (auto* graph = qobject_cast<TfrmGraph*>(child))
+        return graph->PESGraph1;
+    if (auto* logger = qobject_cast<TfrmDataLogger*>(child))
+        return logger->chart();
+    return nullptr;
+}
+
 void TfrmMain::UndoZoomClick()
 {
-    if (auto* graph = qobject_cast<TfrmGraph*>(activeChild()))
-        graph->PESGraph1->undoZoom();
+    if (ui::Chart* chart = activeChart())
+        chart->undoZoom();
     UndoZoom->setEnabled(false);
 }
 
@@ -645,10 +779,9 @@ void TfrmMain::RealTimeList1Click()
 
 void TfrmMain::Range1Click()
 {
-    auto* graph = qobject_cast<TfrmGraph*>(activeChild());
-    if (!graph)
+    ui::Chart* chart = activeChart();
+    if (!chart)
         return;
-    ui::Chart* chart = graph->PESGraph1;
     ui::TfrmSetupScale dialog(ui::DialogVariant::Dk590, this);
     const ui::ScaleValues values =
         dialog.askScale(QString::number(static_cast<long long>(std::trunc(chart->manualMaxY()))),
@@ -681,6 +814,61 @@ void TfrmMain::GraphCustomization1Click()
     m_graph->PESGraph1->customize();
     if (m_graph)
         m_graph->PESGraph1->redraw();
+}
+
+void TfrmMain::DataLogger1Click()
+{
+    m_dataLogger.DownloadLoggerMemory();
+}
+
+namespace {
+
+const char kCollectionFilter[] = "Data Sets Collection (*.REC *.rec)";
+
+} // namespace
+
+void TfrmMain::Open1Click()
+{
+    TfrmOpenSave chooser(this);
+    chooser.setChoices(QStringLiteral("Open File"), QStringLiteral("Open a data set collection file(*.rec)"), {}, {});
+    if (chooser.choose() == TfrmOpenSave::Sets)
+        OpenCollection();
+}
+
+void TfrmMain::Save1Click()
+{
+    if (qobject_cast<TfrmDataLogger*>(activeChild())) {
+        TfrmOpenSave chooser(this);
+        chooser.setChoices(QStringLiteral("Save File"),
+                           QStringLiteral("Save all data sets to a data set collection file(*.REC)"), {}, {});
+        if (chooser.choose() == TfrmOpenSave::Sets)
+            SaveCollection();
+        return;
+    }
+    showMessage(QStringLiteral("Did not choose any graph or list window."));
+}
+
+void TfrmMain::OpenCollection()
+{
+    QFileDialog dialog(this, QStringLiteral("Open"), m_dataDir, QString::fromLatin1(kCollectionFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("REC"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    m_dataLogger.OpenCollection(dialog.selectedFiles().first());
+}
+
+void TfrmMain::SaveCollection()
+{
+    QFileDialog dialog(this, QStringLiteral("Save As"), m_dataDir, QString::fromLatin1(kCollectionFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("REC"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString problem = m_dataLogger.SaveCollection(dialog.selectedFiles().first());
+    if (!problem.isEmpty())
+        showMessage(problem);
 }
 
 void TfrmMain::Contents1Click()

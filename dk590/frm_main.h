@@ -10,6 +10,7 @@
 #include "serial/port_list.h"
 
 #include <QList>
+#include <optional>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -22,10 +23,17 @@ class QMdiSubWindow;
 class QToolBar;
 class QToolButton;
 
+namespace ui {
+class Chart;
+class TfrmScope;
+}
+
 namespace dk590 {
 
+class DataLogger;
 class LinkController;
 class Sampling;
+class TfrmDataLogger;
 class SettingsStore;
 class TfrmAbout;
 class TfrmGraph;
@@ -38,10 +46,12 @@ public:
         SettingsStore& settings;
         Sampling& sampling;
         LinkController& link;
+        DataLogger& dataLogger;
         QString dataDir;                    // stands for the program's folder
         QList<serial::PortEntry> ports;     // the port box, in this order
         bool logStatus = false;             // status changes and recorded rows to stderr
         bool autoRun = false;               // Run as soon as the meter is found
+        bool autoDownload = false;          // Data Logger as soon as the meter is found
     };
 
     explicit TfrmMain(const Setup& setup, QWidget* parent = nullptr);
@@ -64,15 +74,24 @@ public:
     GraphView* graph() override;
     ListView* list() override;
     GraphView* createGraphWindow() override;
+    DataLoggerView* showDataLoggerWindow(bool titlesFromSettings) override;
+    DataLoggerView* dataLogger() override;
+    void openDownloadProgress() override;
+    void setDownloadProgress(int received, std::optional<int> total) override;
+    void closeDownloadProgress() override;
 
     TfrmPanel* panelWindow() const;
     TfrmGraph* graphWindow() const;
     TfrmList* listWindow() const;
+    TfrmDataLogger* dataLoggerWindow() const;
     QMdiArea* mdiArea() const { return m_mdi; }
     bool started() const { return m_started; }
 
     // --- handlers ---
     void FormShow();
+    void Open1Click();
+    void Save1Click();
+    void DataLogger1Click();
     void FlashTimerTimer();
     void MaxMinTimerTimer();
     void btnRunClick();
@@ -91,6 +110,9 @@ public:
 
     // --- controls ---
     QToolBar* ToolBar1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;   // Open
+    QToolButton* SpeedButton2 = nullptr;   // Save
+    QToolButton* btnDataLogger = nullptr;
     QToolButton* btnRun = nullptr;
     QToolButton* btnPause = nullptr;
     QToolButton* btnClear = nullptr;
@@ -100,7 +122,10 @@ public:
     QComboBox* ComboBoxDeviceName = nullptr;
     QLabel* StatusBar1Panel0 = nullptr;
     QLabel* StatusBar1Panel1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Save1 = nullptr;
     QAction* Exit1 = nullptr;
+    QAction* DataLogger1 = nullptr;
     QAction* Run1 = nullptr;
     QAction* Stop1 = nullptr;
     QAction* ControlPanel1 = nullptr;
@@ -131,6 +156,10 @@ private:
     QMdiSubWindow* addChild(QWidget* child, Qt::WindowFlags flags = {});
     QWidget* activeChild() const;
     void setPanelTimers(bool flash, bool maxMin);
+    void OpenCollection();
+    void SaveCollection();
+    // The chart of the active graph or data logger window, if it is one.
+    ui::Chart* activeChart() const;
     // Graph and list at their start-up places for the frame's current size.
     void layoutLiveWindows();
     void logLine(const QString& line) const;
@@ -138,16 +167,20 @@ private:
     SettingsStore& m_settings;
     Sampling& m_sampling;
     LinkController& m_link;
+    DataLogger& m_dataLogger;
     QString m_dataDir;
     QList<serial::PortEntry> m_ports;
     bool m_logStatus = false;
     bool m_autoRun = false;
+    bool m_autoDownload = false;
 
     PanelGlyphs m_glyphs;
     QMdiArea* m_mdi = nullptr;
     QPointer<TfrmPanel> m_panel;
     QPointer<TfrmGraph> m_graph;
     QPointer<TfrmList> m_list;
+    QPointer<TfrmDataLogger> m_dataLoggerWindow;
+    QPointer<ui::TfrmScope> m_downloadProgress;
     QPointer<TfrmAbout> m_splash;
     int m_busy = 0;
     bool m_started = false;

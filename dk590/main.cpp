@@ -2,6 +2,7 @@
 // sampling and the windows are made here and wired together by TfrmMain.
 
 #include "serial/clock.h"
+#include "dk590/data_logger.h"
 #include "dk590/demo_meter.h"
 #include "dk590/frm_about.h"
 #include "dk590/frm_main.h"
@@ -46,9 +47,12 @@ const char kUsage[] =
     "                   first in the port list\n"
     "  --run            start recording (as the Run button does) as soon as the\n"
     "                   meter is found\n"
+    "  --download       read the meter's logger memory (as the Data Logger button\n"
+    "                   does) as soon as the meter is found\n"
     "  --log-status     print link status changes and recorded list rows on standard\n"
     "                   error, one line each (\"dk590: status 1 On Connection\",\n"
-    "                   \"dk590: row 1<TAB>date<TAB>time<TAB>value<TAB>unit<TAB>status\")\n"
+    "                   \"dk590: row 1<TAB>date<TAB>time<TAB>value<TAB>unit<TAB>status\"),\n"
+    "                   and the data logger's downloads and data sets\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
     "\n"
@@ -94,9 +98,11 @@ int main(int argc, char** argv)
     const QCommandLineOption demoOption(QStringLiteral("demo"));
     const QCommandLineOption logOption(QStringLiteral("log-status"));
     const QCommandLineOption runOption(QStringLiteral("run"));
+    const QCommandLineOption downloadOption(QStringLiteral("download"));
     const QCommandLineOption helpOption(QStringLiteral("help"));
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions({portOption, dataDirOption, demoOption, runOption, logOption, helpOption, versionOption});
+    parser.addOptions(
+        {portOption, dataDirOption, demoOption, runOption, downloadOption, logOption, helpOption, versionOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "dk590: %s\n%s", qPrintable(parser.errorText()), kUsage);
@@ -162,9 +168,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dk590: %s\n", qPrintable(settings.loadError()));
     dk590::Sampling sampling(settings.values().samplingRate, clock, QLocale::system());
     dk590::LinkController link(port, clock, delay, settings, sampling);
+    dk590::DataLogger dataLogger(port, clock, delay, link, dataDir);
 
-    dk590::TfrmMain frmMain({settings, sampling, link, dataDir, ports, parser.isSet(logOption),
-                             parser.isSet(runOption)});
+    dk590::TfrmMain frmMain({settings, sampling, link, dataLogger, dataDir, ports, parser.isSet(logOption),
+                             parser.isSet(runOption), parser.isSet(downloadOption)});
     frmMain.setSplash(splash);
 
     QSocketNotifier terminate(g_signalPipe[0], QSocketNotifier::Read);

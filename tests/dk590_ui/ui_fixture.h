@@ -3,6 +3,7 @@
 // are real, the meter is a script, and time moves only when a test says so.
 
 #include "serial/clock.h"
+#include "dk590/data_logger.h"
 #include "dk590/frm_graph.h"
 #include "dk590/frm_list.h"
 #include "dk590/frm_main.h"
@@ -53,6 +54,7 @@ struct Dk590Ui : ::testing::Test {
     std::unique_ptr<dk590::SettingsStore> settings;
     std::unique_ptr<dk590::Sampling> sampling;
     std::unique_ptr<dk590::LinkController> link;
+    std::unique_ptr<dk590::DataLogger> dataLogger;
     std::unique_ptr<dk590::TfrmMain> main;
 
     QString iniPath() const { return dir.filePath(QStringLiteral("DK590.INI")); }
@@ -72,11 +74,12 @@ struct Dk590Ui : ::testing::Test {
         settings = std::make_unique<dk590::SettingsStore>(iniPath());
         sampling = std::make_unique<dk590::Sampling>(settings->values().samplingRate, clock, locale);
         link = std::make_unique<dk590::LinkController>(port, clock, delay, *settings, *sampling);
+        dataLogger = std::make_unique<dk590::DataLogger>(port, clock, delay, *link, dir.path());
         serial::PortEntry entry;
         entry.name = QStringLiteral("ttyS9");
         entry.devicePath = QStringLiteral("/dev/ttyS9");
         main = std::make_unique<dk590::TfrmMain>(
-            dk590::TfrmMain::Setup{*settings, *sampling, *link, dir.path(), {entry}, false, false});
+            dk590::TfrmMain::Setup{*settings, *sampling, *link, *dataLogger, dir.path(), {entry}, false, false});
         main->resize(1200, 900);
         main->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return main->listWindow() != nullptr; }, 5000));

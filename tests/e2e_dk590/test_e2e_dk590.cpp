@@ -9,6 +9,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "tests/support/logger_memory.h"
+
 #include <csignal>
 #include <memory>
 #include <tuple>
@@ -157,7 +159,7 @@ struct Bench {
     QString pty;
     QElapsedTimer simClock;   // started with metersim: its --silent-for spans count from here
 
-    bool start(const QStringList& simArgs)
+    bool start(const QStringList& simArgs, const QStringList& appArgs = {})
     {
         QFile ini(dataDir.filePath("dk590.INI"));
         if (!ini.open(QIODevice::WriteOnly))
@@ -172,7 +174,8 @@ struct Bench {
         pty = QString::fromLocal8Bit(sim->process().readLine()).trimmed();
         app = std::make_unique<Program>(buildDir() + "/dk590/dk590",
                                         QStringList{"-platform", "offscreen", "--port", pty, "--data-dir",
-                                                    dataDir.path(), "--run", "--log-status"});
+                                                    dataDir.path(), "--run", "--log-status"}
+                                            + appArgs);
         app->process().setReadChannel(QProcess::StandardError);
         return !pty.isEmpty();
     }
@@ -254,4 +257,71 @@ TEST(Dk590EndToEnd, VanishedDeviceLosesTheLinkWithoutSpinning)
     ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
     ASSERT_TRUE(app.process().waitForFinished(8000));
     EXPECT_EQ(app.process().exitCode(), 0);
+}
+
+// The Data Logger command against a meter whose memory holds one short set,
+// followed in the next block by bytes that look like reading frames: the
+// temporary image is the used memory, the set is listed, the live link comes
+// back, and not one of those memory bytes is taken for a reading.
+TEST(Dk590EndToEnd, DataLoggerDownloadsListsAndResumesTheLink)
+{
+    QTemporaryDir work;
+    QByteArray memory = test_support::memoryWithOneSet(12);   // last used 319: five blocks
+    const QByteArray fakeFrame = QByteArray::fromHex("02000000303900000000000000000003");   // 123.45
+    for (int at = 320; at < 384; at += 16)
+        memory.replace(at, 16, fakeFrame);
+    const QString memoryPath = work.filePath("memory.bin");
+    {
+        QFile f(memoryPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(memory);
+    }
+    const QString log = work.filePath("traffic.jsonl");
+    Bench bench;
+    ASSERT_TRUE(bench.start({"rtd", "--model", "590", "--frame-interval", "0.5", "--memory", memoryPath, "--log", log},
+                            {"--download"}));
+    Program& app = *bench.app;
+
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^dk590: download complete 320 bytes$"), 20000).isEmpty())
+        << app.seen().toStdString();
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^dk590: set 1\t2024-05-06\t07:08:09\t00:02\t12$"), 5000).isEmpty())
+        << app.seen().toStdString();
+    QFile temp(bench.dataDir.filePath("temp/DataSetsTemp.tmp"));
+    ASSERT_TRUE(temp.open(QIODevice::ReadOnly));
+    EXPECT_EQ(temp.readAll(), memory.left(320));
+
+    // The stream is back: rows are recorded again.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(app.waitForLine(kRow, 5000).isEmpty()) << app.seen().toStdString();
+    EXPECT_FALSE(app.seen().contains("123.45")) << app.seen().toStdString();
+
+    // Every acknowledgement after the download answers a frame the meter sent.
+    QFile traffic(log);
+    ASSERT_TRUE(traffic.open(QIODevice::ReadOnly));
+    QByteArray fromProgram, fromMeter;
+    bool afterDownload = false;
+    const QByteArray start = QByteArray::fromHex("0261000000000003");
+    for (const QByteArray& line : traffic.readAll().split('\n')) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(R"("dir":"(rx|tx)","hex":"([0-9a-f]+)")").match(QString::fromLatin1(line));
+        if (!m.hasMatch())
+            continue;
+        const QByteArray bytes = QByteArray::fromHex(m.captured(2).toLatin1());
+        if (m.captured(1) == "rx") {
+            // From the last "a" on: the stream resumed after the download.
+            if (bytes.contains(start)) {
+                afterDownload = true;
+                fromProgram.clear();
+                fromMeter.clear();
+            }
+            if (afterDownload)
+                fromProgram += bytes;
+        } else if (afterDownload) {
+            fromMeter += bytes;
+        }
+    }
+    const QByteArray ack = QByteArray::fromHex("0258000000000003");
+    EXPECT_GT(fromProgram.count(ack), 0);
+    EXPECT_LE(fromProgram.count(ack), fromMeter.size() / 16);
+    EXPECT_FALSE(fromMeter.contains(fakeFrame));
 }

@@ -28,16 +28,6 @@ namespace dk590 {
 
 class SettingsStore;
 
-// Where the window's data sets come from: the program's DataLogger, or a
-// small fake in tests.
-class DataSetSource {
-public:
-    virtual ~DataSetSource() = default;
-    virtual bool loaded() const = 0;                       // the data-sets-loaded flag
-    virtual const logger::DataSetTable& table() const = 0; // valid while loaded()
-    virtual void discardDataSets() = 0;                    // FormClose
-    virtual int meterModel() const = 0;                    // marker label rule (590: TIME + T)
-};
 
 // Grid2: columns "Set", "DATE", "TIME", "Rate", "Nums". Texts are made when
 // asked for, from a copy of the sets' rows (a few dozen bytes each). With no

@@ -4,6 +4,7 @@
 #include "ui_fixture.h"
 
 #include "dk590/frm_about.h"
+#include "dk590/frm_datalogger.h"
 #include "files/ole_time.h"
 #include "ui_common/chart.h"
 #include "ui_common/chart_customize_dialog.h"
@@ -128,6 +129,7 @@ TEST_F(MainWindowTest, ToolBarAndMenusCarryTheirExactTexts)
             bar << w->objectName();
     }
     EXPECT_EQ(bar.join("; ").toStdString(),
+              "SpeedButton1|Open|Open File; SpeedButton2|Save|Save to file; btnDataLogger|Data Logger|Data Logger; "
               "btnRun|Run|Start Graphing Real Time Data; btnPause|Stop|Stop Graphing Real Time Data; "
               "btnClear|Clear|clear and reset graph; label|Sampling Rate; label|MM; cmbMinute; cmbSecond; "
               "label|SS; UndoZoom|Undo Zoom|Clear Graph; ComboBoxDeviceName");
@@ -135,12 +137,17 @@ TEST_F(MainWindowTest, ToolBarAndMenusCarryTheirExactTexts)
     QStringList menus;
     for (QAction* top : main->menuBar()->actions()) {
         QStringList items;
+        if (!top->menu()) {   // a command right on the menu bar
+            menus << top->text();
+            continue;
+        }
         for (QAction* item : top->menu()->actions())
             items << (item->isSeparator() ? QStringLiteral("-") : item->text());
         menus << top->text() + ": " + items.join(", ");
     }
     EXPECT_EQ(menus.join("; ").toStdString(),
-              "&File: E&xit; &Real Time: Run, Stop; &View: &Control Panel, Real Time &Graph, Real Time List; "
+              "&File: &Open, &Save, -, E&xit; &Real Time: Run, Stop; &Data Logger; "
+              "&View: &Control Panel, Real Time &Graph, Real Time List; "
               "&Option: Range, Graph Customization; &Help: &Contents, -, &About");
 }
 
@@ -385,4 +392,24 @@ TEST_F(MainWindowTest, ClosingSavesTheSettingsAndClosesThePort)
     const QByteArray text = ini.readAll();
     EXPECT_TRUE(text.contains("Sampling Rate=5")) << text.constData();
     EXPECT_TRUE(text.contains("Max. Scale=50"));
+}
+
+// ---- data logger and files ----------------------------------------------------------------
+
+TEST_F(MainWindowTest, DataLoggerWithoutAMeterOpensTheWindowAndSaysSo)
+{
+    start(false);
+    QTest::mouseClick(main->btnDataLogger, Qt::LeftButton);
+    ASSERT_NE(main->dataLoggerWindow(), nullptr);
+    EXPECT_EQ(main->dataLoggerWindow()->windowTitle(), "DataLogger");
+    EXPECT_EQ(messages(), QStringList{"No thermometer is connected !"});
+    EXPECT_TRUE(port.writes().isEmpty());
+}
+
+TEST_F(MainWindowTest, SaveWithThePanelActiveSaysWhatIsMissing)
+{
+    start();
+    main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(main->panelWindow()->parentWidget()));
+    main->Save1Click();
+    EXPECT_EQ(messages(), QStringList{"Did not choose any graph or list window."});
 }

@@ -303,7 +303,7 @@ TEST(Dk590EndToEnd, DataLoggerDownloadsListsAndResumesTheLink)
     const QByteArray start = QByteArray::fromHex("0261000000000003");
     for (const QByteArray& line : traffic.readAll().split('\n')) {
         const QRegularExpressionMatch m =
-            QRegularExpression(R"("dir":"(rx|tx)","hex":"([0-9a-f]+)")").match(QString::fromLatin1(line));
+            QRegularExpression(R"re("dir":"(rx|tx)","hex":"([0-9a-f]+)")re").match(QString::fromLatin1(line));
         if (!m.hasMatch())
             continue;
         const QByteArray bytes = QByteArray::fromHex(m.captured(2).toLatin1());

@@ -1,5 +1,5 @@
 // The logger download over a pseudo-terminal with metersim pacing the line at
-// 9600 baud.  Reported time: from the moment the meter got "P" until it had
+// 9600 baud, by meterctl and by DK590 itself (the same driver).  Reported time: from the moment the meter got "P" until it had
 // sent the last accepted block, against the line's limit of
 // blocks x (8 command bytes + 65 block bytes) x 10 bits / 9600 baud.
 
@@ -90,7 +90,43 @@ BlockPhase blockPhase(const QString& logPath, int blocks)
     return phase;
 }
 
-void BM_Download(benchmark::State& state)
+// Runs the client against a fresh metersim serving memory; true when the
+// client's transfer completed.
+using Client = bool (*)(const QString& port, const QTemporaryDir& dir);
+
+bool meterctlClient(const QString& port, const QTemporaryDir& dir)
+{
+    QProcess ctl;
+    ctl.start(QStringLiteral(METER_BUILD_DIR "/cli/meterctl"), {"download", "--port", port, "-o", dir.filePath("out.rec")});
+    ctl.waitForFinished(600000);
+    return ctl.exitStatus() == QProcess::NormalExit && ctl.exitCode() == 0;
+}
+
+// DK590 itself, offscreen: the Data Logger command as soon as the meter is found.
+bool dk590Client(const QString& port, const QTemporaryDir& dir)
+{
+    QProcess app;
+    app.setProcessChannelMode(QProcess::SeparateChannels);
+    app.setReadChannel(QProcess::StandardError);
+    app.start(QStringLiteral(METER_BUILD_DIR "/dk590/dk590"),
+              {"-platform", "offscreen", "--port", port, "--data-dir", dir.filePath("dk590"), "--download",
+               "--log-status"});
+    bool complete = false;
+    while (!complete && app.waitForReadyRead(600000)) {
+        while (app.canReadLine()) {
+            const QByteArray line = app.readLine();
+            if (line.startsWith("dk590: download complete"))
+                complete = true;
+            if (line.startsWith("dk590: download failed"))
+                break;
+        }
+    }
+    app.terminate();
+    app.waitForFinished(10000);
+    return complete;
+}
+
+void runDownload(benchmark::State& state, Client client)
 {
     // QProcess wants an application object.
     static int argc = 1;
@@ -111,18 +147,16 @@ void BM_Download(benchmark::State& state)
     double medianExchange = 0;
     for (auto _ : state) {
         const QString log = dir.filePath("traffic.jsonl");
+        QFile::remove(log);
         QProcess sim;
         sim.start(QStringLiteral(METER_BUILD_DIR "/simulator/metersim"),
                   {"rtd", "--model", "590", "--memory", memory, "--log", log});
         sim.waitForReadyRead(5000);
         const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
-        QProcess ctl;
-        ctl.start(QStringLiteral(METER_BUILD_DIR "/cli/meterctl"),
-                  {"download", "--port", path, "-o", dir.filePath("out.rec")});
-        ctl.waitForFinished(600000);
+        const bool ok = client(path, dir);
         sim.terminate();
         sim.waitForFinished(5000);
-        if (ctl.exitCode() != 0) {
+        if (!ok) {
             state.SkipWithError("download failed");
             return;
         }
@@ -143,6 +177,17 @@ void BM_Download(benchmark::State& state)
     state.counters["median_ratio"] = medianExchange / (kBytesPerBlockExchange * kSecondsPerByte);
 }
 
+void BM_Download(benchmark::State& state)
+{
+    runDownload(state, meterctlClient);
+}
+
+void BM_DownloadInDk590(benchmark::State& state)
+{
+    runDownload(state, dk590Client);
+}
+
 BENCHMARK(BM_Download)->Arg(16 * 1024)->Arg(64 * 1024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DownloadInDk590)->Arg(64 * 1024)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -611,33 +611,10 @@ void TfrmMain::FormShow()
     createList();
     layoutLiveWindows();
 
-    if (m_autoDownload) {
-        if (m_link.Connected()) {
-            DataLogger1Click();
-        } else {
-            auto once = std::make_shared<QMetaObject::Connection>();
-            *once = connect(&m_link, &LinkController::connectedChanged, this, [this, once](bool connected) {
-                if (!connected)
-                    return;
-                disconnect(*once);
-                // Out of the handler that connected: the download borrows the link.
-                QTimer::singleShot(0, this, &TfrmMain::DataLogger1Click);
-            });
-        }
-    }
-    if (m_autoRun) {
-        if (m_link.Connected()) {
-            btnRunClick();
-        } else {
-            auto once = std::make_shared<QMetaObject::Connection>();
-            *once = connect(&m_link, &LinkController::connectedChanged, this, [this, once](bool connected) {
-                if (!connected)
-                    return;
-                disconnect(*once);
-                btnRunClick();
-            });
-        }
-    }
+    if (m_autoDownload)
+        onceConnected([this] { DataLogger1Click(); });
+    if (m_autoRun)
+        onceConnected([this] { btnRunClick(); });
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event)
@@ -669,6 +646,22 @@ void TfrmMain::layoutLiveWindows()
         listSub->setGeometry(panelWidth, graphPlace.height(), graphPlace.width(), graphPlace.height() - 20);
         m_listPlace = listSub->geometry();
     }
+}
+
+void TfrmMain::onceConnected(const std::function<void()>& action)
+{
+    if (m_link.Connected()) {
+        action();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(&m_link, &LinkController::connectedChanged, this, [this, once, action](bool connected) {
+        if (!connected)
+            return;
+        disconnect(*once);
+        // Out of the link handler that connected: the action may borrow the link.
+        QTimer::singleShot(0, this, action);
+    });
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 #include "serial/port_list.h"
 
 #include <QList>
+#include <functional>
 #include <optional>
 #include <QMainWindow>
 #include <QPointer>
@@ -156,6 +157,8 @@ private:
     QMdiSubWindow* addChild(QWidget* child, Qt::WindowFlags flags = {});
     QWidget* activeChild() const;
     void setPanelTimers(bool flash, bool maxMin);
+    // Runs action now when the meter is connected, otherwise once it is.
+    void onceConnected(const std::function<void()>& action);
     void OpenCollection();
     void SaveCollection();
     // The chart of the active graph or data logger window, if it is one.

@@ -461,6 +461,8 @@ void FileCommands::WriteChartText(const QString& path, ui::Chart& chart, int poi
     const ChartSnapshot points(chart, n);
     const QString axisLabel = chart.yAxisLabel();
 
+    // The progress child takes the focus while it is up; the chart's window gets it back.
+    const QPointer<QMdiSubWindow> previous = m_mdi ? m_mdi->activeSubWindow() : nullptr;
     auto* progress = new ui::TfrmProgress;
     QMdiSubWindow* sub = m_mdi ? m_mdi->addSubWindow(progress) : nullptr;
     if (sub) {
@@ -485,6 +487,8 @@ void FileCommands::WriteChartText(const QString& path, ui::Chart& chart, int poi
         else
             progress->deleteLater();
     }
+    if (previous && m_mdi)
+        m_mdi->setActiveSubWindow(previous);
     if (!result.ok())
         m_windows.message(result.error);
 }

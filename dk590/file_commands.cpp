@@ -64,6 +64,10 @@ public:
         return column >= 0 && column < 5 ? QString::fromLatin1(kHeadings[column]) : QString();
     }
     QString cell(qsizetype row, int column) const override { return m_rows.text(row - 1, column); }
+    void appendCell(QString& line, qsizetype row, int column) const override
+    {
+        m_rows.appendText(line, row - 1, column);
+    }
 
 private:
     SampleRows m_rows;
@@ -95,6 +99,10 @@ public:
     qsizetype rowCount() const override { return m_t.dataRows(); }
     int columnCount() const override { return m_t.columns(); }
     QString cellText(qsizetype row, int column) const override { return m_t.cell(row + 1, column); }
+    void appendCellText(QString& line, qsizetype row, int column) const override
+    {
+        m_t.appendCell(line, row + 1, column);
+    }
 
 private:
     const TableSnapshot& m_t;
@@ -246,7 +254,10 @@ std::optional<double> parseListDateTime(const QString& date, const QString& time
     }
     if (!t)
         return std::nullopt;
-    return files::dateTimeToOle(QDateTime(d, *t));
+    // Wall-clock date and time as they stand in the cells; no time zone is
+    // involved (and none is looked up a million times).
+    const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(d));
+    return files::linearToOle(days + t->msecsSinceStartOfDay() / 86'400'000.0);
 }
 
 std::optional<double> parseListValue(const QString& text, const QLocale& locale)
@@ -398,15 +409,16 @@ TfrmList* FileCommands::ReadTableText()
 
     SampleRows rows;
     const qint64 size = QFileInfo(path).size();
-    // About 30 bytes a line; a guess that keeps the growth steps few.
-    rows.reserve(static_cast<qsizetype>(std::min<qint64>(size / 30 + 16, 50'000'000)), 0);
+    // About 30 bytes and 20 stored characters a line; a guess that keeps
+    // the growth steps few (squeeze() gives back the rest).
+    const qsizetype lines = static_cast<qsizetype>(std::min<qint64>(size / 30 + 16, 50'000'000));
+    rows.reserve(lines, lines * 20);
     const files::ReadResult result =
-        files::ReadTableText(fullName, files::dk590TableSeparator(fullName), files::kDk590ListColumns,
-                             [&rows](qsizetype, const QStringList& cells) {
-                                 rows.append({cells.value(0), cells.value(1), cells.value(2), cells.value(3),
-                                              cells.value(4), cells.value(5)});
-                                 return true;
-                             });
+        files::ReadTableTextViews(fullName, files::dk590TableSeparator(fullName), files::kDk590ListColumns,
+                                  [&rows](qsizetype lineNumber, const QStringView* cells, int count) {
+                                      rows.append(lineNumber, cells, count);
+                                      return true;
+                                  });
     rows.squeeze();
     if (guard)
         guard->model()->setRows(std::move(rows));

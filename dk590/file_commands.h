@@ -49,6 +49,7 @@ public:
     // Row 1-based; also columns beyond the visible ones that hold text (the
     // list's status). Empty outside the table.
     virtual QString cell(qsizetype row, int column) const = 0;
+    virtual void appendCell(QString& line, qsizetype row, int column) const { line += cell(row, column); }
 };
 
 std::unique_ptr<TableSnapshot> snapshotOf(const TfrmList& list);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace dk590 {
 
@@ -63,6 +64,33 @@ quint32 SampleRows::intern(const QString& text)
     return id;
 }
 
+quint32 SampleRows::internView(QStringView text, quint32& last)
+{
+    if (last < m_pool.size() && m_pool[last] == text)
+        return last;
+    last = intern(text.toString());
+    return last;
+}
+
+void SampleRows::append(qsizetype number, const QStringView* cells, int count)
+{
+    auto cell = [&](int j) { return j <= count ? cells[j - 1] : QStringView(); };
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
+    Row row{};
+    row.textStart = m_text.size();
+    row.numberLength = static_cast<quint16>(n);
+    row.timeLength = static_cast<quint16>(std::min<qsizetype>(cell(2).size(), 0xFFFF));
+    row.valueLength = static_cast<quint16>(std::min<qsizetype>(cell(3).size(), 0xFFFF));
+    row.date = internView(cell(1), m_lastDate);
+    row.unit = internView(cell(4), m_lastUnit);
+    row.status = internView(cell(5), m_lastStatus);
+    m_text.append(QLatin1StringView(digits, n));
+    m_text.append(cell(2).left(row.timeLength));
+    m_text.append(cell(3).left(row.valueLength));
+    m_rows.push_back(row);
+}
+
 void SampleRows::reserve(qsizetype rows, qsizetype textChars)
 {
     m_rows.reserve(rows);
@@ -105,6 +133,20 @@ QString SampleRows::text(qsizetype index, int column) const
     case 5: return m_pool[r.status];
     }
     return {};
+}
+
+void SampleRows::appendText(QString& out, qsizetype index, int column) const
+{
+    if (index < 0 || index >= m_rows.size() || column < 0 || column >= kColumns)
+        return;
+    const Row& r = m_rows[index];
+    const QStringView text(m_text);
+    switch (column) {
+    case 0: out += text.mid(r.textStart, r.numberLength); break;
+    case 2: out += text.mid(r.textStart + r.numberLength, r.timeLength); break;
+    case 3: out += text.mid(r.textStart + r.numberLength + r.timeLength, r.valueLength); break;
+    default: out += this->text(index, column); break;   // pooled: shared, no copy
+    }
 }
 
 void SampleTableModel::append(const SampleRow& sample)

@@ -27,13 +27,21 @@ public:
 
     qsizetype count() const { return m_rows.size(); }
     void append(const SampleRow& row);
+    // A row as the table reader hands it: its number and the texts of
+    // columns 1..count (date, time, value, unit, status).
+    void append(qsizetype number, const QStringView* cells, int count);
     void reserve(qsizetype rows, qsizetype textChars);
     void squeeze();   // gives back what reserve() took beyond the rows
     // Column 0..kColumns-1 of data row index (0-based); empty outside.
     QString text(qsizetype index, int column) const;
+    // The same text appended to out, without a string of its own.
+    void appendText(QString& out, qsizetype index, int column) const;
 
 private:
     quint32 intern(const QString& text);
+    // Rows of a file mostly repeat the date, unit and status of the row
+    // before: compare with that first, look up only when it differs.
+    quint32 internView(QStringView text, quint32& last);
 
     struct Row {
         qint64 textStart;   // number, time and value, one after another in m_text
@@ -48,6 +56,9 @@ private:
     QString m_text;
     QList<QString> m_pool;
     QHash<QString, quint32> m_poolIndex;
+    quint32 m_lastDate = 0;
+    quint32 m_lastUnit = 0;
+    quint32 m_lastStatus = 0;
 };
 
 // Columns: 0 "NO", 1 "DATE", 2 "TIME", 3 "Value", 4 "UNIT", 5 status (no

@@ -225,27 +225,25 @@ QDate parseDate(const QString& text, const QLocale& locale)
 
 } // namespace
 
-std::optional<double> parseListDateTime(const QString& date, const QString& time, const QLocale& locale)
+ListDateTimeParser::ListDateTimeParser(const QLocale& locale)
+    : m_locale(locale)
 {
-    // Lists repeat their date for thousands of rows.
-    thread_local QString lastText;
-    thread_local QString lastLocale;
-    thread_local QDate lastDate;
-    QDate d;
-    if (date == lastText && locale.name() == lastLocale && lastDate.isValid()) {
-        d = lastDate;
-    } else {
-        d = parseDate(date.trimmed(), locale);
-        lastText = date;
-        lastLocale = locale.name();
-        lastDate = d;
+}
+
+std::optional<double> ListDateTimeParser::operator()(const QString& date, const QString& time)
+{
+    if (!m_haveLast || date != m_lastText) {
+        m_lastDate = parseDate(date.trimmed(), m_locale);
+        m_lastText = date;
+        m_haveLast = true;
     }
+    const QDate d = m_lastDate;
     if (!d.isValid())
         return std::nullopt;
     std::optional<QTime> t = fastTime(time.trimmed());
     if (!t) {
         for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
-            const QTime parsed = locale.toTime(time.trimmed(), type);
+            const QTime parsed = m_locale.toTime(time.trimmed(), type);
             if (parsed.isValid()) {
                 t = parsed;
                 break;
@@ -260,12 +258,19 @@ std::optional<double> parseListDateTime(const QString& date, const QString& time
     return files::linearToOle(days + t->msecsSinceStartOfDay() / 86'400'000.0);
 }
 
+std::optional<double> parseListDateTime(const QString& date, const QString& time, const QLocale& locale)
+{
+    return ListDateTimeParser(locale)(date, time);
+}
+
 std::optional<double> parseListValue(const QString& text, const QLocale& locale)
 {
+    // Thousands separators are not part of a reading; "1,234" is no number.
     QLocale l = locale;
-    l.setNumberOptions(QLocale::RejectGroupSeparator);
+    if (!(l.numberOptions() & QLocale::RejectGroupSeparator))
+        l.setNumberOptions(l.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = l.toDouble(text.trimmed(), &ok);
+    const double v = l.toDouble(QStringView(text).trimmed(), &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
@@ -536,8 +541,9 @@ TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
     const QString caption = list.windowTitle();
 
     // Start and end of the time axis from the first and last row.
-    const std::optional<double> start = parseListDateTime(rows.text(0, 1), rows.text(0, 2), m_locale);
-    const std::optional<double> end = parseListDateTime(rows.text(n - 1, 1), rows.text(n - 1, 2), m_locale);
+    ListDateTimeParser parseTime(m_locale);
+    const std::optional<double> start = parseTime(rows.text(0, 1), rows.text(0, 2));
+    const std::optional<double> end = parseTime(rows.text(n - 1, 1), rows.text(n - 1, 2));
     if (!start || !end) {
         const int bad = !start ? 0 : n - 1;
         m_windows.message(QStringLiteral("'%1' is not a valid date and time")
@@ -562,6 +568,8 @@ TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
     ui::TfrmPrintProgress progress(m_owner);
     progress.start(QStringLiteral("Graphing Progress"), QStringLiteral("graphing....."), n);
     Pump pump;
+    QLocale valueLocale = m_locale;
+    valueLocale.setNumberOptions(QLocale::RejectGroupSeparator);
     std::optional<double> maxY, minY;
     double firstX = std::numeric_limits<double>::max();
     double lastX = std::numeric_limits<double>::lowest();
@@ -573,12 +581,12 @@ TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
         }
         if (progress.cancelled() || m_cancelRequested)
             break;
-        const std::optional<double> x = parseListDateTime(rows.text(i, 1), rows.text(i, 2), m_locale);
+        const std::optional<double> x = parseTime(rows.text(i, 1), rows.text(i, 2));
         if (!x)
             continue;   // the slot stays empty
         firstX = std::min(firstX, *x);
         lastX = std::max(lastX, *x);
-        const std::optional<double> y = parseListValue(rows.text(i, 3), m_locale);
+        const std::optional<double> y = parseListValue(rows.text(i, 3), valueLocale);
         if (y) {
             if (!maxY || *y > *maxY)
                 maxY = *y;

@@ -11,6 +11,7 @@
 // While a loop runs the commands report busy() and the main window disables
 // the file commands, so none of them nests inside another.
 
+#include <QDate>
 #include <QList>
 #include <QLocale>
 #include <QObject>
@@ -58,6 +59,19 @@ std::unique_ptr<TableSnapshot> snapshotOf(const TfrmDataLogger& window);
 // DATE and TIME cells of a list row as an OLE day count, with the locale's
 // short (then long) date format and "hh:mm:ss" (or the locale's time
 // formats). A two-digit year counts from 1950. nullopt when either fails.
+// Keeps the last date it read: a list repeats its date for thousands of rows.
+class ListDateTimeParser {
+public:
+    explicit ListDateTimeParser(const QLocale& locale);
+    std::optional<double> operator()(const QString& date, const QString& time);
+
+private:
+    QLocale m_locale;
+    QString m_lastText;
+    QDate m_lastDate;
+    bool m_haveLast = false;
+};
+
 std::optional<double> parseListDateTime(const QString& date, const QString& time, const QLocale& locale);
 
 // The value cell of a list row with the locale's decimal separator; nullopt

@@ -83,7 +83,11 @@ WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, 
     for (qsizetype i = 0; i < count; ++i) {
         line.clear();
         makeLine(i, line);
-        block += encoder.encode(line);
+        // Encoded straight into the block: no buffer of its own per line.
+        const qsizetype at = block.size();
+        block.resize(at + line.size() * 3 + kLineEnd.size());
+        char* end = encoder.appendToBuffer(block.data() + at, line);
+        block.truncate(end - block.constData());
         block += kLineEnd;
         ++result.linesWritten;
         const bool more = !progress || progress(result.linesWritten);

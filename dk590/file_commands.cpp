@@ -190,6 +190,20 @@ std::unique_ptr<TableSnapshot> snapshotOf(const TfrmDataLogger& window)
     return snapshot;
 }
 
+TableSnapshotSource snapshotSource(TfrmList* list)
+{
+    return [window = QPointer<TfrmList>(list)]() -> std::unique_ptr<TableSnapshot> {
+        return window ? snapshotOf(*window) : nullptr;
+    };
+}
+
+TableSnapshotSource snapshotSource(TfrmDataLogger* logger)
+{
+    return [window = QPointer<TfrmDataLogger>(logger)]() -> std::unique_ptr<TableSnapshot> {
+        return window ? snapshotOf(*window) : nullptr;
+    };
+}
+
 namespace {
 
 // "hh:mm:ss" as the list writes it, without the cost of a format parser.
@@ -359,7 +373,7 @@ FileCommands::FileCommands(QWidget* owner, QMdiArea* mdi, SettingsStore& setting
 
 FileCommands::~FileCommands() = default;
 
-void FileCommands::WriteTableText(const TableSnapshot& table)
+void FileCommands::WriteTableText(const TableSnapshotSource& takeSnapshot)
 {
     if (busy())
         return;
@@ -369,6 +383,10 @@ void FileCommands::WriteTableText(const TableSnapshot& table)
                                           files::kDk590TableDefaultSuffix);
     if (path.isEmpty())
         return;
+    const std::unique_ptr<TableSnapshot> snapshot = takeSnapshot();
+    if (!snapshot)
+        return;
+    const TableSnapshot& table = *snapshot;
 
     const int n = clampToInt(table.dataRows());
     ui::TfrmScope scope(ui::DialogVariant::Dk590, m_owner);
@@ -619,11 +637,15 @@ TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
     return graph;
 }
 
-void FileCommands::PrintTable(const TableSnapshot& table)
+void FileCommands::PrintTable(const TableSnapshotSource& takeSnapshot)
 {
     if (busy())
         return;
     BusyScope busy(*this);
+    const std::unique_ptr<TableSnapshot> snapshot = takeSnapshot();
+    if (!snapshot)
+        return;
+    const TableSnapshot& table = *snapshot;
     const int n = clampToInt(table.dataRows());
     ui::TfrmScope scope(ui::DialogVariant::Dk590, m_owner);
     const ui::ScopeValues chosen = scope.askRange(QStringLiteral("Print Range"), QStringLiteral("1"), QString::number(n));

@@ -56,6 +56,12 @@ public:
 std::unique_ptr<TableSnapshot> snapshotOf(const TfrmList& list);
 std::unique_ptr<TableSnapshot> snapshotOf(const TfrmDataLogger& window);
 
+// Takes the snapshot once the user has chosen a file or printer, so rows
+// recorded meanwhile are in it; nullptr when the window has gone.
+using TableSnapshotSource = std::function<std::unique_ptr<TableSnapshot>()>;
+TableSnapshotSource snapshotSource(TfrmList* list);
+TableSnapshotSource snapshotSource(TfrmDataLogger* window);
+
 // DATE and TIME cells of a list row as an OLE day count, with the locale's
 // short (then long) date format and "hh:mm:ss" (or the locale's time
 // formats). A two-digit year counts from 1950. nullopt when either fails.
@@ -126,7 +132,7 @@ public:
 
     // Save of a table: file dialog, range dialog "Save File", rows written
     // with "Saving Progress".
-    void WriteTableText(const TableSnapshot& table);
+    void WriteTableText(const TableSnapshotSource& table);
     // Open of a table file into a new list window captioned with its full name.
     TfrmList* ReadTableText();
     // Save of a chart: graph file, or its points as tab or comma text.
@@ -137,7 +143,7 @@ public:
     // "Output Data to Graph": a new graph window from the rows of the list.
     TfrmGraph* GraphFromList(const TfrmList& list);
 
-    void PrintTable(const TableSnapshot& table);
+    void PrintTable(const TableSnapshotSource& table);
     void printChart(ui::Chart& chart);
     void PrinterSetup();
 

@@ -893,7 +893,7 @@ void TfrmMain::Save1Click()
             return;
         switch (choice) {
         case TfrmOpenSave::Sets: SaveCollection(); break;
-        case TfrmOpenSave::SingleSet: m_files->WriteTableText(*snapshotOf(*guard)); break;
+        case TfrmOpenSave::SingleSet: m_files->WriteTableText(snapshotSource(guard)); break;
         case TfrmOpenSave::Graph: m_files->SaveGraphAs(*guard->chart(), guard->chart()->pointCount()); break;
         default: break;
         }
@@ -906,7 +906,7 @@ void TfrmMain::Save1Click()
         return;
     }
     if (auto* list = qobject_cast<TfrmList*>(child)) {
-        m_files->WriteTableText(*snapshotOf(*list));
+        m_files->WriteTableText(snapshotSource(list));
         return;
     }
     showMessage(QStringLiteral("Did not choose any graph or list window."));
@@ -929,7 +929,7 @@ void TfrmMain::Print1Click()
         if (choice == TfrmPrintOption::Graph)
             m_files->printChart(*guard->chart());
         else if (choice == TfrmPrintOption::Text)
-            m_files->PrintTable(*snapshotOf(*guard));
+            m_files->PrintTable(snapshotSource(guard));
         return;
     }
     if (auto* graph = qobject_cast<TfrmGraph*>(child)) {
@@ -937,7 +937,7 @@ void TfrmMain::Print1Click()
         return;
     }
     if (auto* list = qobject_cast<TfrmList*>(child))
-        m_files->PrintTable(*snapshotOf(*list));
+        m_files->PrintTable(snapshotSource(list));
 }
 
 void TfrmMain::PrinterSetup1Click()

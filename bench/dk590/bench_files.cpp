@@ -176,14 +176,14 @@ int main(int argc, char** argv)
 
     const QString saved = folder + QStringLiteral("/saved.txt");
     answer = saved;
-    const auto snapshot = dk590::snapshotOf(*list);
+    const dk590::TableSnapshotSource snapshot = dk590::snapshotSource(list);
     answerRange();
-    const double saveMs = timeMs([&] { files.WriteTableText(*snapshot); });
+    const double saveMs = timeMs([&] { files.WriteTableText(snapshot); });
     const bool same = QFileInfo(saved).size() == bytes;
     const double catMs = shellMs(QStringLiteral("cat '%1' > '%2/cat-copy.txt'").arg(saved, folder));
 
     answerRange(QString::number(rows / 2), QString::number(rows / 2 + 199));
-    const double printMs = timeMs([&] { files.PrintTable(*snapshot); });
+    const double printMs = timeMs([&] { files.PrintTable(snapshot); });
 
     dk590::TfrmGraph* graph = nullptr;
     const double graphMs = timeMs([&] {

@@ -145,6 +145,26 @@ private:
     std::vector<double> m_values;
 };
 
+// A printer for one job with the user's choices from the dialogs: a QPrinter
+// that has run a job before lays out the next one at its old page size.
+std::unique_ptr<QPrinter> jobPrinter(const QPrinter& chosen, QPageLayout::Orientation orientation)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(chosen.outputFormat());
+    if (chosen.outputFormat() == QPrinter::NativeFormat)
+        printer->setPrinterName(chosen.printerName());
+    printer->setOutputFileName(chosen.outputFileName());
+    QPageLayout layout = chosen.pageLayout();
+    layout.setOrientation(orientation);
+    printer->setPageLayout(layout);
+    printer->setCopyCount(chosen.copyCount());
+    printer->setCollateCopies(chosen.collateCopies());
+    printer->setColorMode(chosen.colorMode());
+    printer->setDuplex(chosen.duplex());
+    printer->setDocName(chosen.docName());
+    return printer;
+}
+
 int clampToInt(qsizetype n)
 {
     return static_cast<int>(std::min<qsizetype>(n, std::numeric_limits<int>::max()));
@@ -659,7 +679,6 @@ void FileCommands::PrintTable(const TableSnapshotSource& takeSnapshot)
     m_printer->setPageOrientation(QPageLayout::Portrait);
     if (!dialogs.print(*m_printer))
         return;
-    m_printer->setPageOrientation(QPageLayout::Portrait);
 
     ui::TfrmPrintProgress progress(m_owner);
     progress.start(QStringLiteral("Print Progress"), QStringLiteral("printing"), range.count());
@@ -671,8 +690,9 @@ void FileCommands::PrintTable(const TableSnapshotSource& takeSnapshot)
             progress.setPosition(count);
     };
     callbacks.cancelled = [&] { return progress.cancelled() || m_cancelRequested; };
+    const std::unique_ptr<QPrinter> printer = jobPrinter(*m_printer, QPageLayout::Portrait);
     const ui::PrintTableResult result =
-        ui::PrintTableRows(*m_printer, source, range.from, range.to, ui::PrintTableLayout::dk590(), callbacks);
+        ui::PrintTableRows(*printer, source, range.from, range.to, ui::PrintTableLayout::dk590(), callbacks);
     progress.finish();
     if (!result.ok)
         m_windows.message(result.error.isEmpty() ? QStringLiteral("Printing failed.") : result.error);
@@ -687,7 +707,8 @@ void FileCommands::printChart(ui::Chart& chart)
     m_printer->setPageOrientation(QPageLayout::Landscape);
     if (!dialogs.print(*m_printer) || !guard)
         return;
-    if (!chart.printTo(*m_printer))
+    const std::unique_ptr<QPrinter> printer = jobPrinter(*m_printer, QPageLayout::Landscape);
+    if (!chart.printTo(*printer))
         m_windows.message(QStringLiteral("Printing the graph failed."));
 }
 

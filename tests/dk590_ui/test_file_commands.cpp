@@ -423,3 +423,18 @@ TEST_F(FileCommandsTest, GraphFromListLeavesGapsForOlAndOpenAndPadsTheRange)
     EXPECT_DOUBLE_EQ(empty->PESGraph1->manualMaxY(), 1370.0);
     EXPECT_DOUBLE_EQ(empty->PESGraph1->manualMinY(), -200.0);
 }
+
+// ---- help --------------------------------------------------------------------------------------
+
+// Beside the program first; otherwise the data folder, where an installed
+// program's page may live.
+TEST_F(FileCommandsTest, HelpPageIsFoundBesideTheProgramOrInTheDataFolder)
+{
+    start();
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath("DK590Help.htm");
+    ASSERT_FALSE(QFile::exists(besideProgram));
+    QFile page(path("DK590Help.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    EXPECT_EQ(main->helpFilePath(), QFileInfo(page.fileName()).absoluteFilePath());
+}

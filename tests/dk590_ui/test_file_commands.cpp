@@ -374,6 +374,31 @@ TEST_F(FileCommandsTest, ListPrintsFiftyRowsAPageWithinTheRange)
     }
 }
 
+// Cancel is seen between rows: the job ends with the pages printed so far.
+TEST_F(FileCommandsTest, CancelledPrintEndsTheJobEarly)
+{
+    start();
+    dk590::SampleRows rows;
+    constexpr int kRows = 20'000;   // 400 pages when nothing stops it
+    for (int i = 1; i <= kRows; ++i)
+        rows.append(sample(i, "10:00:00", "20.00"));
+    main->listWindow()->model()->setRows(rows);
+    activate(main->listWindow());
+    pdf = path("cancelled.pdf");
+    onDialog<ui::TfrmScope>([](ui::TfrmScope* scope) {
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<ui::TfrmPrintProgress*>(w); p && p->isVisible())
+                    p->BitBtn1->click();
+        });
+        scope->BitBtn1->click();
+    });
+    main->Print1Click();
+    const int pages = countPdfPages(pdf);
+    EXPECT_GE(pages, 1);
+    EXPECT_LT(pages, kRows / 50);
+}
+
 // ---- Output Data to Graph ------------------------------------------------------------------
 
 TEST_F(FileCommandsTest, GraphFromListLeavesGapsForOlAndOpenAndPadsTheRange)

@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -205,21 +206,40 @@ ReadResult ReadTableTextViews(QIODevice& device, QChar separator, int columnCoun
     ReadResult result;
     columnCount = std::max(columnCount, 0);
     QStringDecoder decoder(textEncoding());
-    // One buffer for every line; readLine stops at the line end or when it is full.
-    QByteArray chunk(kLineChunkBytes + 1, Qt::Uninitialized);
+    // The file is read in blocks and cut into lines here; a line is at most
+    // kLineChunkBytes bytes with its line end, anything longer is cut there.
+    constexpr qint64 kReadBlock = 64 * 1024;
+    QByteArray buffer;
+    qsizetype pos = 0;
+    bool atEnd = false;
     QString line;
     std::vector<QStringView> cells(static_cast<size_t>(columnCount));
     for (qsizetype lineNumber = 1;; ++lineNumber) {
-        if (device.atEnd())
-            break;
-        qint64 got = device.readLine(chunk.data(), kLineChunkBytes + 1);
-        if (got <= 0) {
-            if (!device.atEnd() || got < 0)
+        // Enough bytes to see the whole line, or everything that is left.
+        while (!atEnd && buffer.size() - pos < kLineChunkBytes
+               && !std::memchr(buffer.constData() + pos, '\n', static_cast<size_t>(buffer.size() - pos))) {
+            buffer.remove(0, pos);
+            pos = 0;
+            const qsizetype had = buffer.size();
+            buffer.resize(had + kReadBlock);
+            const qint64 got = device.read(buffer.data() + had, kReadBlock);
+            if (got < 0) {
+                buffer.truncate(had);
                 result.error = QStringLiteral("Reading the file failed: %1.").arg(device.errorString());
-            break;
+                return result;
+            }
+            buffer.truncate(had + got);
+            atEnd = got == 0;
         }
-        const char* bytes = chunk.constData();
-        const bool complete = bytes[got - 1] == '\n' || device.atEnd();
+        const qsizetype available = buffer.size() - pos;
+        if (available == 0)
+            break;
+        const qsizetype window = std::min<qsizetype>(available, kLineChunkBytes);
+        const char* bytes = buffer.constData() + pos;
+        const auto* newline = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<size_t>(window)));
+        qsizetype got = newline ? newline - bytes + 1 : window;
+        const bool complete = newline || (atEnd && available <= kLineChunkBytes);
+        pos += got;
         if (bytes[got - 1] == '\n')
             --got;
         if (got > 0 && bytes[got - 1] == '\r')

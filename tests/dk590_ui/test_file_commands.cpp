@@ -225,6 +225,25 @@ TEST_F(FileCommandsTest, ListSavedAsTxtAndCsvOpensWithTheSameRows)
     }
 }
 
+// A file that is not a table opens an empty list and says so, naming the file.
+TEST_F(FileCommandsTest, FileThatIsNoTableSaysSo)
+{
+    start();
+    answer = path("picture.txt");
+    QFile f(answer);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    f.close();
+    onDialog<dk590::TfrmOpenSave>([](dk590::TfrmOpenSave* c) { c->btnOpenSingleSet->click(); });
+    main->Open1Click();
+    auto* opened = qobject_cast<dk590::TfrmList*>(main->mdiArea()->currentSubWindow()->widget());
+    ASSERT_NE(opened, main->listWindow());
+    EXPECT_EQ(opened->model()->dataRowCount(), 0);
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("picture.txt")) << shown[0].toStdString();
+}
+
 // Cancel is seen while the rows are written; the list cleared meanwhile
 // changes nothing in the file, which keeps whole lines of the first rows.
 TEST_F(FileCommandsTest, CancelledSaveKeepsTheRowsWrittenSoFar)

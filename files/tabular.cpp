@@ -88,8 +88,8 @@ WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, 
         const qsizetype at = block.size();
         block.resize(at + line.size() * 3 + kLineEnd.size());
         char* end = encoder.appendToBuffer(block.data() + at, line);
-        block.truncate(end - block.constData());
-        block += kLineEnd;
+        std::memcpy(end, kLineEnd.constData(), static_cast<size_t>(kLineEnd.size()));
+        block.truncate(end + kLineEnd.size() - block.constData());
         ++result.linesWritten;
         const bool more = !progress || progress(result.linesWritten);
         if ((block.size() >= kBlockBytes || !more) && !flush()) {

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace dk590 {
 
@@ -52,7 +53,7 @@ QVariant SampleTableModel::headerData(int section, Qt::Orientation orientation, 
     return section + 1;
 }
 
-quint32 SampleTableModel::intern(const QString& text)
+quint32 SampleRows::intern(const QString& text)
 {
     const auto found = m_poolIndex.constFind(text);
     if (found != m_poolIndex.constEnd())
@@ -63,7 +64,46 @@ quint32 SampleTableModel::intern(const QString& text)
     return id;
 }
 
-void SampleTableModel::append(const SampleRow& sample)
+quint32 SampleRows::internView(QStringView text, quint32& last)
+{
+    if (last < m_pool.size() && m_pool[last] == text)
+        return last;
+    last = intern(text.toString());
+    return last;
+}
+
+void SampleRows::append(qsizetype number, const QStringView* cells, int count)
+{
+    auto cell = [&](int j) { return j <= count ? cells[j - 1] : QStringView(); };
+    char digits[24];
+    const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
+    Row row{};
+    row.textStart = m_text.size();
+    row.numberLength = static_cast<quint16>(n);
+    row.timeLength = static_cast<quint16>(std::min<qsizetype>(cell(2).size(), 0xFFFF));
+    row.valueLength = static_cast<quint16>(std::min<qsizetype>(cell(3).size(), 0xFFFF));
+    row.date = internView(cell(1), m_lastDate);
+    row.unit = internView(cell(4), m_lastUnit);
+    row.status = internView(cell(5), m_lastStatus);
+    m_text.append(QLatin1StringView(digits, n));
+    m_text.append(cell(2).left(row.timeLength));
+    m_text.append(cell(3).left(row.valueLength));
+    m_rows.push_back(row);
+}
+
+void SampleRows::reserve(qsizetype rows, qsizetype textChars)
+{
+    m_rows.reserve(rows);
+    m_text.reserve(textChars);
+}
+
+void SampleRows::squeeze()
+{
+    m_rows.squeeze();
+    m_text.squeeze();
+}
+
+void SampleRows::append(const SampleRow& sample)
 {
     Row row{};
     row.textStart = m_text.size();
@@ -73,51 +113,73 @@ void SampleTableModel::append(const SampleRow& sample)
     row.date = intern(sample.date);
     row.unit = intern(sample.unit);
     row.status = intern(sample.status);
-
-    // The first data row replaces the empty row a fresh grid shows.
-    const int at = dataRowCount();
-    if (at == 0) {
-        m_text.append(QStringView(sample.number).left(row.numberLength));
-        m_text.append(QStringView(sample.time).left(row.timeLength));
-        m_text.append(QStringView(sample.value).left(row.valueLength));
-        m_rows.push_back(row);
-        emit dataChanged(index(0, 0), index(0, kColumns - 1));
-        return;
-    }
-    beginInsertRows({}, at, at);
     m_text.append(QStringView(sample.number).left(row.numberLength));
     m_text.append(QStringView(sample.time).left(row.timeLength));
     m_text.append(QStringView(sample.value).left(row.valueLength));
     m_rows.push_back(row);
-    endInsertRows();
 }
 
-void SampleTableModel::clear()
+QString SampleRows::text(qsizetype index, int column) const
 {
-    beginResetModel();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    m_text.clear();
-    m_text.squeeze();
-    m_pool.clear();
-    m_poolIndex.clear();
-    endResetModel();
-}
-
-QString SampleTableModel::text(int rowIndex, int column) const
-{
-    if (rowIndex < 0 || rowIndex >= dataRowCount() || column < 0 || column >= kColumns)
+    if (index < 0 || index >= m_rows.size() || column < 0 || column >= kColumns)
         return {};
-    const Row& r = m_rows[static_cast<size_t>(rowIndex)];
+    const Row& r = m_rows[index];
     switch (column) {
     case 0: return m_text.mid(r.textStart, r.numberLength);
     case 1: return m_pool[r.date];
     case 2: return m_text.mid(r.textStart + r.numberLength, r.timeLength);
     case 3: return m_text.mid(r.textStart + r.numberLength + r.timeLength, r.valueLength);
     case 4: return m_pool[r.unit];
-    case kStatusColumn: return m_pool[r.status];
+    case 5: return m_pool[r.status];
     }
     return {};
+}
+
+void SampleRows::appendText(QString& out, qsizetype index, int column) const
+{
+    if (index < 0 || index >= m_rows.size() || column < 0 || column >= kColumns)
+        return;
+    const Row& r = m_rows[index];
+    const QStringView text(m_text);
+    switch (column) {
+    case 0: out += text.mid(r.textStart, r.numberLength); break;
+    case 2: out += text.mid(r.textStart + r.numberLength, r.timeLength); break;
+    case 3: out += text.mid(r.textStart + r.numberLength + r.timeLength, r.valueLength); break;
+    default: out += this->text(index, column); break;   // pooled: shared, no copy
+    }
+}
+
+void SampleTableModel::append(const SampleRow& sample)
+{
+    // The first data row replaces the empty row a fresh grid shows.
+    const int at = dataRowCount();
+    if (at == 0) {
+        m_rows.append(sample);
+        emit dataChanged(index(0, 0), index(0, kColumns - 1));
+        return;
+    }
+    beginInsertRows({}, at, at);
+    m_rows.append(sample);
+    endInsertRows();
+}
+
+void SampleTableModel::setRows(SampleRows rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void SampleTableModel::clear()
+{
+    beginResetModel();
+    m_rows = SampleRows();
+    endResetModel();
+}
+
+QString SampleTableModel::text(int rowIndex, int column) const
+{
+    return m_rows.text(rowIndex, column);
 }
 
 SampleRow SampleTableModel::row(int index) const

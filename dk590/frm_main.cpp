@@ -1,11 +1,13 @@
 #include "dk590/frm_main.h"
 
 #include "dk590/data_logger.h"
+#include "dk590/file_commands.h"
 #include "dk590/frm_about.h"
 #include "dk590/frm_datalogger.h"
 #include "dk590/frm_graph.h"
 #include "dk590/frm_list.h"
 #include "dk590/frm_opensave.h"
+#include "dk590/frm_printoption.h"
 #include "dk590/link_controller.h"
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
@@ -22,6 +24,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
@@ -136,14 +140,13 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     buildToolBar();
     buildMenus();
     buildStatusBar();
-    // Saving a graph or a list window comes with the table and graph files;
-    // until then Save is offered where it works.
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
-        QWidget* child = activeChild();
-        const bool pending = qobject_cast<TfrmGraph*>(child) || qobject_cast<TfrmList*>(child);
-        Save1->setEnabled(!pending);
-        SpeedButton2->setEnabled(!pending);
-    });
+    FileCommands::Windows windows;
+    windows.newList = [this](const QString& caption) { return createFileList(caption); };
+    windows.newGraph = [this](const QString& caption) { return createFileGraph(caption); };
+    windows.message = [this](const QString& text) { showMessage(text); };
+    m_files = new FileCommands(this, m_mdi, m_settings, m_dataDir, std::move(windows));
+    m_files->setLocale(m_sampling.locale());
+    connect(m_files, &FileCommands::busyChanged, this, [this](bool busy) { setFileCommandsEnabled(!busy); });
 
     FlashTimer.setInterval(kPanelTimerMs);
     MaxMinTimer.setInterval(kPanelTimerMs);
@@ -201,9 +204,11 @@ void TfrmMain::buildToolBar()
 
     SpeedButton1 = toolButton(bar, QStringLiteral("Open"), QStringLiteral("Open File"), "SpeedButton1");
     SpeedButton2 = toolButton(bar, QStringLiteral("Save"), QStringLiteral("Save to file"), "SpeedButton2");
+    btnPrint = toolButton(bar, QStringLiteral("Print"), QStringLiteral("Print"), "btnPrint");
     btnDataLogger = toolButton(bar, QStringLiteral("Data Logger"), QStringLiteral("Data Logger"), "btnDataLogger");
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmMain::Open1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfrmMain::Save1Click);
+    connect(btnPrint, &QToolButton::clicked, this, &TfrmMain::Print1Click);
     connect(btnDataLogger, &QToolButton::clicked, this, &TfrmMain::DataLogger1Click);
     bar->addSeparator();
 
@@ -215,6 +220,8 @@ void TfrmMain::buildToolBar()
     connect(btnRun, &QToolButton::clicked, this, &TfrmMain::btnRunClick);
     connect(btnPause, &QToolButton::clicked, this, &TfrmMain::btnPauseClick);
     connect(btnClear, &QToolButton::clicked, this, &TfrmMain::btnClearClick);
+    btnToGraph = toolButton(bar, QStringLiteral("To Graph"), QStringLiteral("Output Data to Graph"), "btnToGraph");
+    connect(btnToGraph, &QToolButton::clicked, this, &TfrmMain::btnToGraphClick);
 
     bar->addSeparator();
     toolLabel(bar, QStringLiteral("Sampling Rate"), "lblSamplingRate");
@@ -246,6 +253,9 @@ void TfrmMain::buildMenus()
     Open1 = file->addAction(QStringLiteral("&Open"), this, &TfrmMain::Open1Click);
     Save1 = file->addAction(QStringLiteral("&Save"), this, &TfrmMain::Save1Click);
     file->addSeparator();
+    Print1 = file->addAction(QStringLiteral("&Print"), this, &TfrmMain::Print1Click);
+    PrinterSetup1 = file->addAction(QStringLiteral("&Printer Setup"), this, &TfrmMain::PrinterSetup1Click);
+    file->addSeparator();
     Exit1 = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
 
     QMenu* realTime = bar->addMenu(QStringLiteral("&Real Time"));
@@ -265,10 +275,21 @@ void TfrmMain::buildMenus()
     ControlPanel1->setCheckable(true);
     RealTimeGraph1->setCheckable(true);
 
+    // Kept in the menu bar but not shown.
+    QMenu* linkTest = bar->addMenu(QStringLiteral("&LinkTest"));
+    LinkTest1 = linkTest->menuAction();
+    LinkTest1->setVisible(false);
+
     QMenu* option = bar->addMenu(QStringLiteral("&Option"));
     Range1 = option->addAction(QStringLiteral("Range"), this, &TfrmMain::Range1Click);
     GraphCustomization1 =
         option->addAction(QStringLiteral("Graph Customization"), this, &TfrmMain::GraphCustomization1Click);
+
+    QMenu* window = bar->addMenu(QStringLiteral("&Window"));
+    Window1 = window->menuAction();
+    Tile1 = window->addAction(QStringLiteral("&Tile"), m_mdi, &QMdiArea::tileSubWindows);
+    Cascade1 = window->addAction(QStringLiteral("&Cascade"), m_mdi, &QMdiArea::cascadeSubWindows);
+    Window1->setVisible(false);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     Contents1 = help->addAction(QStringLiteral("&Contents"), this, &TfrmMain::Contents1Click);
@@ -675,6 +696,13 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (m_files->busy()) {
+        // A save or print loop is running: stop it, then close once it has ended.
+        m_files->cancelRunning();
+        event->ignore();
+        QTimer::singleShot(50, this, &QWidget::close);
+        return;
+    }
     m_closing = true;
     closeSplash();
     m_link.shutDown();
@@ -822,23 +850,131 @@ const char kCollectionFilter[] = "Data Sets Collection (*.REC *.rec)";
 
 void TfrmMain::Open1Click()
 {
-    TfrmOpenSave chooser(this);
-    chooser.setChoices(QStringLiteral("Open File"), QStringLiteral("Open a data set collection file(*.rec)"), {}, {});
-    if (chooser.choose() == TfrmOpenSave::Sets)
-        OpenCollection();
+    if (m_files->busy())
+        return;
+    int choice = TfrmOpenSave::Cancel;
+    {
+        TfrmOpenSave chooser(this);
+        chooser.setChoices(QStringLiteral("Open File"), QStringLiteral("Open a data set collection file(*.rec)"),
+                           openSingleSetText(m_files->locale()), QStringLiteral("Open a Graph File(*.GHF)"));
+        choice = chooser.choose();
+    }
+    switch (choice) {
+    case TfrmOpenSave::Sets: OpenCollection(); break;
+    case TfrmOpenSave::SingleSet: m_files->ReadTableText(); break;
+    case TfrmOpenSave::Graph: m_files->OpenGraphFile(); break;
+    default: break;
+    }
 }
 
 void TfrmMain::Save1Click()
 {
-    if (qobject_cast<TfrmDataLogger*>(activeChild())) {
-        TfrmOpenSave chooser(this);
-        chooser.setChoices(QStringLiteral("Save File"),
-                           QStringLiteral("Save all data sets to a data set collection file(*.REC)"), {}, {});
-        if (chooser.choose() == TfrmOpenSave::Sets)
-            SaveCollection();
+    if (m_files->busy())
+        return;
+    QWidget* child = activeChild();
+    if (auto* window = qobject_cast<TfrmDataLogger*>(child)) {
+        QPointer<TfrmDataLogger> guard(window);
+        int choice = TfrmOpenSave::Cancel;
+        {
+            TfrmOpenSave chooser(this);
+            chooser.setChoices(QStringLiteral("Save File"),
+                               QStringLiteral("Save all data sets to a data set collection file(*.REC)"),
+                               saveSingleSetText(m_files->locale()), QStringLiteral("Save Graph File(*.GHF)"));
+            choice = chooser.choose();
+        }
+        if (!guard)
+            return;
+        switch (choice) {
+        case TfrmOpenSave::Sets: SaveCollection(); break;
+        case TfrmOpenSave::SingleSet: m_files->WriteTableText(snapshotSource(guard)); break;
+        case TfrmOpenSave::Graph: m_files->SaveGraphAs(*guard->chart(), guard->chart()->pointCount()); break;
+        default: break;
+        }
+        return;
+    }
+    if (auto* graph = qobject_cast<TfrmGraph*>(child)) {
+        // The real-time chart counts only the samples recorded so far.
+        const bool realTime = graph->windowTitle() == QLatin1String(kRealTimeGraphCaption);
+        m_files->SaveGraphAs(*graph->PESGraph1, realTime ? m_sampling.PointIndex() : graph->PESGraph1->pointCount());
+        return;
+    }
+    if (auto* list = qobject_cast<TfrmList*>(child)) {
+        m_files->WriteTableText(snapshotSource(list));
         return;
     }
     showMessage(QStringLiteral("Did not choose any graph or list window."));
+}
+
+void TfrmMain::Print1Click()
+{
+    if (m_files->busy())
+        return;
+    QWidget* child = activeChild();
+    if (auto* window = qobject_cast<TfrmDataLogger*>(child)) {
+        QPointer<TfrmDataLogger> guard(window);
+        int choice = TfrmPrintOption::Cancel;
+        {
+            TfrmPrintOption option(this);
+            choice = option.choose();
+        }
+        if (!guard)
+            return;
+        if (choice == TfrmPrintOption::Graph)
+            m_files->printChart(*guard->chart());
+        else if (choice == TfrmPrintOption::Text)
+            m_files->PrintTable(snapshotSource(guard));
+        return;
+    }
+    if (auto* graph = qobject_cast<TfrmGraph*>(child)) {
+        m_files->printChart(*graph->PESGraph1);
+        return;
+    }
+    if (auto* list = qobject_cast<TfrmList*>(child))
+        m_files->PrintTable(snapshotSource(list));
+}
+
+void TfrmMain::PrinterSetup1Click()
+{
+    m_files->PrinterSetup();
+}
+
+void TfrmMain::btnToGraphClick()
+{
+    if (auto* list = qobject_cast<TfrmList*>(activeChild()))
+        m_files->GraphFromList(*list);
+}
+
+void TfrmMain::setFileCommandsEnabled(bool enabled)
+{
+    for (QAction* a : {Open1, Save1, Print1, PrinterSetup1})
+        a->setEnabled(enabled);
+    for (QToolButton* b : {SpeedButton1, SpeedButton2, btnPrint, btnToGraph})
+        b->setEnabled(enabled);
+}
+
+TfrmList* TfrmMain::createFileList(const QString& caption)
+{
+    auto* list = new TfrmList;
+    list->setWindowTitle(caption);
+    QMdiSubWindow* sub = addChild(list);
+    sub->resize(500, 300);
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    return list;
+}
+
+TfrmGraph* TfrmMain::createFileGraph(const QString& caption)
+{
+    // Never the real-time graph: sampling only reaches m_graph.
+    auto* graph = new TfrmGraph(m_dataDir);
+    graph->setWindowTitle(caption);
+    connect(graph, &TfrmGraph::zoomedIn, this, [this] { UndoZoom->setEnabled(true); });
+    connect(graph, &TfrmGraph::message, this, &TfrmMain::showMessage);
+    QMdiSubWindow* sub = addChild(graph);
+    sub->resize(600, 300);
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    return graph;
 }
 
 void TfrmMain::OpenCollection()
@@ -864,11 +1000,26 @@ void TfrmMain::SaveCollection()
         showMessage(problem);
 }
 
+QString TfrmMain::helpFilePath() const
+{
+    // Beside the program when built; in the data folder or the installed
+    // data folders otherwise.
+    const QString name = QStringLiteral("DK590Help.htm");
+    QStringList places{QDir(QCoreApplication::applicationDirPath()).filePath(name), QDir(m_dataDir).filePath(name)};
+    const QString installed = QStandardPaths::locate(QStandardPaths::AppDataLocation, name);
+    if (!installed.isEmpty())
+        places << installed;
+    places << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/dk590/") + name);
+    for (const QString& place : places)
+        if (QFileInfo::exists(place))
+            return QFileInfo(place).absoluteFilePath();
+    return places.first();
+}
+
 void TfrmMain::Contents1Click()
 {
     // What the desktop does with the file (or without it) is its own business.
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("DK590Help.htm"))));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(helpFilePath()));
 }
 
 void TfrmMain::About1Click()

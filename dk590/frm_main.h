@@ -32,6 +32,7 @@ class TfrmScope;
 namespace dk590 {
 
 class DataLogger;
+class FileCommands;
 class LinkController;
 class Sampling;
 class TfrmDataLogger;
@@ -87,11 +88,15 @@ public:
     TfrmDataLogger* dataLoggerWindow() const;
     QMdiArea* mdiArea() const { return m_mdi; }
     bool started() const { return m_started; }
+    FileCommands* fileCommands() const { return m_files; }
 
     // --- handlers ---
     void FormShow();
     void Open1Click();
     void Save1Click();
+    void Print1Click();
+    void PrinterSetup1Click();
+    void btnToGraphClick();
     void DataLogger1Click();
     void FlashTimerTimer();
     void MaxMinTimerTimer();
@@ -107,16 +112,20 @@ public:
     void Range1Click();
     void GraphCustomization1Click();
     void Contents1Click();
+    // Where "&Contents" finds DK590Help.htm.
+    QString helpFilePath() const;
     void About1Click();
 
     // --- controls ---
     QToolBar* ToolBar1 = nullptr;
     QToolButton* SpeedButton1 = nullptr;   // Open
     QToolButton* SpeedButton2 = nullptr;   // Save
+    QToolButton* btnPrint = nullptr;
     QToolButton* btnDataLogger = nullptr;
     QToolButton* btnRun = nullptr;
     QToolButton* btnPause = nullptr;
     QToolButton* btnClear = nullptr;
+    QToolButton* btnToGraph = nullptr;
     QComboBox* cmbMinute = nullptr;
     QComboBox* cmbSecond = nullptr;
     QToolButton* UndoZoom = nullptr;
@@ -125,6 +134,8 @@ public:
     QLabel* StatusBar1Panel1 = nullptr;
     QAction* Open1 = nullptr;
     QAction* Save1 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* PrinterSetup1 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* DataLogger1 = nullptr;
     QAction* Run1 = nullptr;
@@ -134,6 +145,10 @@ public:
     QAction* RealTimeList1 = nullptr;
     QAction* Range1 = nullptr;
     QAction* GraphCustomization1 = nullptr;
+    QAction* LinkTest1 = nullptr;   // hidden menu
+    QAction* Window1 = nullptr;     // hidden menu
+    QAction* Tile1 = nullptr;
+    QAction* Cascade1 = nullptr;
     QAction* Contents1 = nullptr;
     QAction* About1 = nullptr;
     QTimer FlashTimer;
@@ -161,6 +176,12 @@ private:
     void onceConnected(const std::function<void()>& action);
     void OpenCollection();
     void SaveCollection();
+    // Child windows of tables and charts read from files or made from a list.
+    TfrmList* createFileList(const QString& caption);
+    TfrmGraph* createFileGraph(const QString& caption);
+    // Open, Save, Print, Printer Setup and Output Data to Graph, off while a
+    // file command's loop runs.
+    void setFileCommandsEnabled(bool enabled);
     // The chart of the active graph or data logger window, if it is one.
     ui::Chart* activeChart() const;
     // Graph and list at their start-up places for the frame's current size.
@@ -184,6 +205,7 @@ private:
     QPointer<TfrmList> m_list;
     QPointer<TfrmDataLogger> m_dataLoggerWindow;
     QPointer<ui::TfrmScope> m_downloadProgress;
+    FileCommands* m_files = nullptr;
     QPointer<TfrmAbout> m_splash;
     int m_busy = 0;
     bool m_started = false;

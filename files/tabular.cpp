@@ -4,8 +4,13 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 
 namespace files {
 
@@ -63,21 +68,44 @@ WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, 
         result.error = cannotCreate(path, file.errorString());
         return result;
     }
+    // Lines are gathered into blocks: one write per block, not per line.
+    constexpr qsizetype kBlockBytes = 256 * 1024;
+    QStringEncoder encoder(textEncoding());
+    QString line;
+    QByteArray block;
+    block.reserve(kBlockBytes + 1024);
+    auto flush = [&] {
+        if (block.isEmpty())
+            return true;
+        const bool written = file.write(block) == block.size();
+        block.clear();
+        return written;
+    };
     for (qsizetype i = 0; i < count; ++i) {
-        const QByteArray line = encodeText(makeLine(i)) + kLineEnd;
-        if (file.write(line) != line.size()) {
+        line.clear();
+        makeLine(i, line);
+        // Encoded straight into the block: no buffer of its own per line.
+        const qsizetype at = block.size();
+        block.resize(at + line.size() * 3 + kLineEnd.size());
+        char* end = encoder.appendToBuffer(block.data() + at, line);
+        std::memcpy(end, kLineEnd.constData(), static_cast<size_t>(kLineEnd.size()));
+        block.truncate(end + kLineEnd.size() - block.constData());
+        ++result.linesWritten;
+        const bool more = !progress || progress(result.linesWritten);
+        if ((block.size() >= kBlockBytes || !more) && !flush()) {
             result.error = cannotWrite(path, file.errorString());
             file.cancelWriting();
+            result.linesWritten = 0;
             return result;
         }
-        ++result.linesWritten;
-        if (progress && !progress(result.linesWritten)) {
+        if (!more) {
             result.cancelled = true;
             break;
         }
     }
-    if (!file.commit()) {
+    if (!flush() || !file.commit()) {
         result.error = cannotWrite(path, file.errorString());
+        result.linesWritten = 0;
     }
     return result;
 }
@@ -130,14 +158,12 @@ WriteResult WriteTableText(const QString& path, const TableSource& table, qsizet
     const int columns = table.columnCount();
     return writeLines(
         path, count,
-        [&](qsizetype i) {
+        [&](qsizetype i, QString& line) {
             const qsizetype row = first - 1 + i;
-            QString line;
             for (int column = 1; column < columns; ++column) {
-                line += table.cellText(row, column);
+                table.appendCellText(line, row, column);
                 line += separator;
             }
-            return line;
         },
         progress);
 }
@@ -165,32 +191,63 @@ WriteResult WriteChartText(const QString& path, const ChartPoints& points, qsize
     const qsizetype count = clampedCount(firstPoint, lastPoint, points.pointCount());
     return writeLines(
         path, count,
-        [&](qsizetype i) {
-            return QString::number(i + 1) + separator + chartValueText(points.value(first - 1 + i), locale)
-                + separator + axisLabel;
+        [&](qsizetype i, QString& line) {
+            line += QString::number(i + 1);
+            line += separator;
+            line += chartValueText(points.value(first - 1 + i), locale);
+            line += separator;
+            line += axisLabel;
         },
         progress);
 }
 
-ReadResult ReadTableText(QIODevice& device, QChar separator, int columnCount, const RowSink& sink)
+ReadResult ReadTableTextViews(QIODevice& device, QChar separator, int columnCount, const RowViewSink& sink)
 {
     ReadResult result;
     columnCount = std::max(columnCount, 0);
+    QStringDecoder decoder(textEncoding());
+    // The file is read in blocks and cut into lines here; a line is at most
+    // kLineChunkBytes bytes with its line end, anything longer is cut there.
+    constexpr qint64 kReadBlock = 64 * 1024;
+    QByteArray buffer;
+    qsizetype pos = 0;
+    bool atEnd = false;
+    QString line;
+    std::vector<QStringView> cells(static_cast<size_t>(columnCount));
     for (qsizetype lineNumber = 1;; ++lineNumber) {
-        if (device.atEnd())
-            break;
-        QByteArray chunk = device.readLine(kLineChunkBytes);
-        if (chunk.isEmpty()) {
-            if (!device.atEnd())
+        // Enough bytes to see the whole line, or everything that is left.
+        while (!atEnd && buffer.size() - pos < kLineChunkBytes
+               && !std::memchr(buffer.constData() + pos, '\n', static_cast<size_t>(buffer.size() - pos))) {
+            buffer.remove(0, pos);
+            pos = 0;
+            const qsizetype had = buffer.size();
+            buffer.resize(had + kReadBlock);
+            const qint64 got = device.read(buffer.data() + had, kReadBlock);
+            if (got < 0) {
+                buffer.truncate(had);
                 result.error = QStringLiteral("Reading the file failed: %1.").arg(device.errorString());
-            break;
+                return result;
+            }
+            buffer.truncate(had + got);
+            atEnd = got == 0;
         }
-        const bool complete = chunk.endsWith('\n') || device.atEnd();
-        if (chunk.endsWith('\n'))
-            chunk.chop(1);
-        if (chunk.endsWith('\r'))
-            chunk.chop(1);
-        QString line = decodeText(chunk);
+        const qsizetype available = buffer.size() - pos;
+        if (available == 0)
+            break;
+        const qsizetype window = std::min<qsizetype>(available, kLineChunkBytes);
+        const char* bytes = buffer.constData() + pos;
+        const auto* newline = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<size_t>(window)));
+        qsizetype got = newline ? newline - bytes + 1 : window;
+        const bool complete = newline || (atEnd && available <= kLineChunkBytes);
+        pos += got;
+        if (bytes[got - 1] == '\n')
+            --got;
+        if (got > 0 && bytes[got - 1] == '\r')
+            --got;
+        decoder.resetState();
+        line.resize(got);   // decoding never yields more UTF-16 units than bytes
+        QChar* end = decoder.appendToBuffer(line.data(), QByteArrayView(bytes, got));
+        line.truncate(end - line.constData());
         bool cut = !complete;
         if (line.size() > kMaxLineChars) {
             cut = true;
@@ -202,21 +259,20 @@ ReadResult ReadTableText(QIODevice& device, QChar separator, int columnCount, co
         if (!line.contains(separator))
             break;
 
-        QStringList cells;
-        cells.reserve(columnCount + 1);
-        cells.append(QString::number(lineNumber));
+        const QStringView view(line);
         qsizetype from = 0;
-        for (int j = 1; j <= columnCount; ++j) {
-            const qsizetype at = line.indexOf(separator, from);
-            if (at < 0)
-                break;
-            cells.append(line.mid(from, at - from));
+        for (int j = 0; j < columnCount; ++j) {
+            const qsizetype at = from < 0 ? -1 : view.indexOf(separator, from);
+            if (at < 0) {
+                cells[static_cast<size_t>(j)] = {};
+                from = -1;
+                continue;
+            }
+            cells[static_cast<size_t>(j)] = view.mid(from, at - from);
             from = at + 1;
         }
-        while (cells.size() < columnCount + 1)
-            cells.append(QString());
 
-        if (sink && !sink(lineNumber, cells)) {
+        if (sink && !sink(lineNumber, cells.data(), columnCount)) {
             result.cancelled = true;
             break;
         }
@@ -229,7 +285,24 @@ ReadResult ReadTableText(QIODevice& device, QChar separator, int columnCount, co
     return result;
 }
 
-ReadResult ReadTableText(const QString& path, QChar separator, int columnCount, const RowSink& sink)
+ReadResult ReadTableText(QIODevice& device, QChar separator, int columnCount, const RowSink& sink)
+{
+    QStringList cells;
+    return ReadTableTextViews(device, separator, columnCount,
+                              [&](qsizetype lineNumber, const QStringView* views, int count) {
+                                  cells.clear();
+                                  cells.reserve(count + 1);
+                                  cells.append(QString::number(lineNumber));
+                                  for (int j = 0; j < count; ++j)
+                                      cells.append(views[j].toString());
+                                  return !sink || sink(lineNumber, cells);
+                              });
+}
+
+namespace {
+
+template <typename Sink>
+ReadResult readFile(const QString& path, QChar separator, int columnCount, const Sink& sink)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -237,10 +310,26 @@ ReadResult ReadTableText(const QString& path, QChar separator, int columnCount, 
         result.error = QStringLiteral("Cannot open the file \"%1\": %2.").arg(path, file.errorString());
         return result;
     }
-    ReadResult result = ReadTableText(file, separator, columnCount, sink);
+    ReadResult result;
+    if constexpr (std::is_same_v<Sink, RowSink>)
+        result = ReadTableText(file, separator, columnCount, sink);
+    else
+        result = ReadTableTextViews(file, separator, columnCount, sink);
     if (!result.ok())
         result.error = QStringLiteral("Reading the file \"%1\" failed: %2.").arg(path, file.errorString());
     return result;
+}
+
+} // namespace
+
+ReadResult ReadTableText(const QString& path, QChar separator, int columnCount, const RowSink& sink)
+{
+    return readFile(path, separator, columnCount, sink);
+}
+
+ReadResult ReadTableTextViews(const QString& path, QChar separator, int columnCount, const RowViewSink& sink)
+{
+    return readFile(path, separator, columnCount, sink);
 }
 
 } // namespace files

@@ -53,6 +53,9 @@ public:
     virtual qsizetype rowCount() const = 0;
     virtual int columnCount() const = 0;
     virtual QString cellText(qsizetype row, int column) const = 0;
+    // Appends the cell to line; a table that keeps its texts in one run of
+    // characters overrides it to spare a string per cell.
+    virtual void appendCellText(QString& line, qsizetype row, int column) const { line += cellText(row, column); }
 };
 
 // Points of a chart's first series, 0-based, in stored (y) values.
@@ -79,6 +82,11 @@ struct WriteResult {
 // fewer). Store the row and return true, or return false to stop reading
 // without storing it.
 using RowSink = std::function<bool(qsizetype lineNumber, const QStringList& cells)>;
+
+// The same as RowSink for a reader that stores the texts itself: cells 1..C
+// as views into the line being read (valid only during the call; empty for
+// fields the line did not have).
+using RowViewSink = std::function<bool(qsizetype lineNumber, const QStringView* cells, int count)>;
 
 struct ReadResult {
     qsizetype rowsRead = 0;
@@ -115,5 +123,7 @@ WriteResult WriteChartText(const QString& path, const ChartPoints& points, qsize
 // cut at kMaxLineChars (stored, then the reading ends). Accepts CR LF and LF.
 ReadResult ReadTableText(QIODevice& device, QChar separator, int columnCount, const RowSink& sink);
 ReadResult ReadTableText(const QString& path, QChar separator, int columnCount, const RowSink& sink);
+ReadResult ReadTableTextViews(QIODevice& device, QChar separator, int columnCount, const RowViewSink& sink);
+ReadResult ReadTableTextViews(const QString& path, QChar separator, int columnCount, const RowViewSink& sink);
 
 } // namespace files

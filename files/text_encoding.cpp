@@ -19,6 +19,11 @@ QByteArray encodeText(const QString& text)
     return encoder.encode(text);
 }
 
+QStringConverter::Encoding textEncoding()
+{
+    return kTextEncoding;
+}
+
 QString decodeText(const QByteArray& bytes)
 {
     QStringDecoder decoder(kTextEncoding);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 
 namespace files {
 
@@ -10,5 +11,7 @@ namespace files {
 // through these two, so the choice lives in one place.
 QByteArray encodeText(const QString& text);
 QString decodeText(const QByteArray& bytes);
+// For readers and writers that keep one converter over many lines.
+QStringConverter::Encoding textEncoding();
 
 } // namespace files

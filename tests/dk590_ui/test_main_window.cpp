@@ -111,8 +111,8 @@ TEST_F(MainWindowTest, StartUpPlacesTheWindowsAndShowsTheLink)
     EXPECT_TRUE(QFile::exists(ui::chartTemplatePath(dir.path())));
 }
 
-// The tool bar left to right and the menus as far as their commands exist:
-// nothing of File Open/Save/Print or the data logger yet.
+// The tool bar left to right with its hints, and the menus with their
+// separators; "(hidden)" marks the menus that are kept but not shown.
 TEST_F(MainWindowTest, ToolBarAndMenusCarryTheirExactTexts)
 {
     start();
@@ -129,9 +129,10 @@ TEST_F(MainWindowTest, ToolBarAndMenusCarryTheirExactTexts)
             bar << w->objectName();
     }
     EXPECT_EQ(bar.join("; ").toStdString(),
-              "SpeedButton1|Open|Open File; SpeedButton2|Save|Save to file; btnDataLogger|Data Logger|Data Logger; "
+              "SpeedButton1|Open|Open File; SpeedButton2|Save|Save to file; btnPrint|Print|Print; "
+              "btnDataLogger|Data Logger|Data Logger; "
               "btnRun|Run|Start Graphing Real Time Data; btnPause|Stop|Stop Graphing Real Time Data; "
-              "btnClear|Clear|clear and reset graph; label|Sampling Rate; label|MM; cmbMinute; cmbSecond; "
+              "btnClear|Clear|clear and reset graph; btnToGraph|To Graph|Output Data to Graph; label|Sampling Rate; label|MM; cmbMinute; cmbSecond; "
               "label|SS; UndoZoom|Undo Zoom|Clear Graph; ComboBoxDeviceName");
 
     QStringList menus;
@@ -143,12 +144,12 @@ TEST_F(MainWindowTest, ToolBarAndMenusCarryTheirExactTexts)
         }
         for (QAction* item : top->menu()->actions())
             items << (item->isSeparator() ? QStringLiteral("-") : item->text());
-        menus << top->text() + ": " + items.join(", ");
+        menus << top->text() + (top->isVisible() ? "" : " (hidden)") + ": " + items.join(", ");
     }
     EXPECT_EQ(menus.join("; ").toStdString(),
-              "&File: &Open, &Save, -, E&xit; &Real Time: Run, Stop; &Data Logger; "
-              "&View: &Control Panel, Real Time &Graph, Real Time List; "
-              "&Option: Range, Graph Customization; &Help: &Contents, -, &About");
+              "&File: &Open, &Save, -, &Print, &Printer Setup, -, E&xit; &Real Time: Run, Stop; &Data Logger; "
+              "&View: &Control Panel, Real Time &Graph, Real Time List; &LinkTest (hidden): ; "
+              "&Option: Range, Graph Customization; &Window (hidden): &Tile, &Cascade; &Help: &Contents, -, &About");
 }
 
 TEST_F(MainWindowTest, NoMeterLeavesRunDisabledAndSaysSo)

@@ -371,6 +371,22 @@ TEST(TabularRead, LongLineIsCutAt179AndEndsReading)
     EXPECT_EQ(out.rows[0].at(1), QStringLiteral("a"));
 }
 
+// Files are read in blocks of many lines; a line that straddles two blocks
+// is still read whole.
+TEST(TabularRead, LinesAcrossReadBlocksAreWhole)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= 20'000; ++i)
+        bytes += "12/03/2009\t10:00:00\t" + QByteArray::number(i) + "\tC\t\r\n";
+    const auto out = readBytes(bytes, kTab, 4);
+    ASSERT_TRUE(out.result.ok());
+    ASSERT_EQ(out.rows.size(), 20'000u);
+    for (int i = 0; i < 20'000; ++i)
+        ASSERT_EQ(out.rows[size_t(i)], (QStringList{QString::number(i + 1), "12/03/2009", "10:00:00",
+                                                    QString::number(i + 1), "C"}))
+            << i;
+}
+
 TEST(TabularRead, SinkCanStopBeforeStoringLine)
 {
     QByteArray bytes = "a\t\r\nb\t\r\nc\t\r\n";

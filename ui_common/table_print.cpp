@@ -49,6 +49,19 @@ void drawCell(QPainter& painter, int x, int y, const QString& text)
     painter.drawText(QRect(x, y, kFrameRight, kRowStep), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
 }
 
+// A data row's text centred in its ruled band (the rule above lies 30 units
+// over the row's point): drawn from the point itself, a 10-point line is
+// taller than the 70 units left to the next rule and the rule crosses it.
+constexpr int kRowBandAbove = kFirstRowY - kHeaderRules[1];
+
+void drawRowCell(QPainter& painter, int x, int y, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    painter.drawText(QRect(x, y - kRowBandAbove, kFrameRight, kRowStep),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
+}
+
 } // namespace
 
 PrintTableLayout PrintTableLayout::dk590()
@@ -130,7 +143,7 @@ PrintTableResult PrintTableRows(QPagedPaintDevice& device, const PrintTableSourc
             y = kFirstRowY;
         }
         for (size_t c = 0; c < layout.rowX.size(); ++c)
-            drawCell(painter, layout.rowX[c], y, table.cell(row, static_cast<int>(c)));
+            drawRowCell(painter, layout.rowX[c], y, table.cell(row, static_cast<int>(c)));
         y += kRowStep;
         ++result.rowsPrinted;
         if (progress.cancelled && progress.cancelled()) {

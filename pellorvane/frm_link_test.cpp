@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -98,6 +99,10 @@ TfrmLinkTest::TfrmLinkTest(LinkController& link, QWidget* parent)
     QFont searchFont = lblSearch->font();
     searchFont.setPixelSize(16);
     searchFont.setBold(true);
+    // Where the designed face is missing its substitute may run wider; the text must fit whole.
+    while (searchFont.pixelSize() > 9
+           && QFontMetrics(searchFont).horizontalAdvance(lblSearch->text()) > kSearchRect.width())
+        searchFont.setPixelSize(searchFont.pixelSize() - 1);
     lblSearch->setFont(searchFont);
     QPalette blue = lblSearch->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
@@ -136,6 +141,15 @@ void TfrmLinkTest::showEvent(QShowEvent* event)
     m_closing = false;
     // After the window is on screen: the search waits while events flow.
     QTimer::singleShot(0, this, &TfrmLinkTest::FormActivate);
+}
+
+void TfrmLinkTest::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // Without a window frame the dialog still needs an edge against what lies behind it.
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Dark), 1));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TfrmLinkTest::FormActivate()

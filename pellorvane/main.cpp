@@ -85,7 +85,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pellorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(METER_VERSION));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Pellorvane"));
 
     QCommandLineParser parser;
     const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("PATH"));

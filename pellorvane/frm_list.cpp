@@ -46,6 +46,7 @@ QPushButton* toolButton(QWidget* parent, QLayout* layout, const QString& text, c
 
 TabularModel::TabularModel(QObject* parent)
     : QAbstractTableModel(parent)
+    , m_fixedColumn(QApplication::palette().brush(QPalette::Button))
 {
 }
 
@@ -67,7 +68,7 @@ QVariant TabularModel::data(const QModelIndex& index, int role) const
         return text(index.row(), index.column());
     // Column 0 is the grid's fixed column: shaded like the header.
     if (role == Qt::BackgroundRole && index.column() == ColNo)
-        return QApplication::palette().brush(QPalette::Button);
+        return m_fixedColumn;
     return {};
 }
 
@@ -208,6 +209,8 @@ TfrmList::TfrmList(Recording& recording, QWidget* parent)
     Grid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectItems);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Cells hold one short word each: laying them out for wrapping is wasted at every repaint.
+    Grid1->setWordWrap(false);
     QFont font(QStringLiteral("MS Sans Serif"), 8);
     font.setBold(true);
     Grid1->setFont(font);

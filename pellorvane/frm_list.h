@@ -7,6 +7,7 @@
 #include "pellorvane/views.h"
 
 #include <QAbstractTableModel>
+#include <QBrush>
 #include <QHash>
 #include <QMainWindow>
 
@@ -58,6 +59,7 @@ private:
     QString m_text;
     std::vector<QString> m_pool;
     QHash<QString, quint32> m_poolIndex;
+    QBrush m_fixedColumn;
 };
 
 class TfrmList : public QMainWindow, public ListView {

@@ -111,12 +111,18 @@ QString TimeFormatText(const QLocale& locale)
 SampleRow MakeSampleRow(int number, double now, const thermo::MeterReading& reading, const thermo::ModelState& model,
                         const QLocale& locale, const QString& dateFormat)
 {
+    return MakeSampleRow(number, now, reading, model, locale, dateFormat, TimeFormatText(locale));
+}
+
+SampleRow MakeSampleRow(int number, double now, const thermo::MeterReading& reading, const thermo::ModelState& model,
+                        const QLocale& locale, const QString& dateFormat, const QString& timeFormat)
+{
     const QDateTime at = files::oleToDateTime(now);
     const std::string point = locale.decimalPoint().toStdString();
     SampleRow row;
     row[ColNo] = QString::number(number);
     row[ColDate] = locale.toString(at.date(), dateFormat);
-    row[ColTime] = locale.toString(at.time(), TimeFormatText(locale));
+    row[ColTime] = locale.toString(at.time(), timeFormat);
     row[ColT1] = QString::fromStdString(thermo::T1Cell(reading, point));
     row[ColUnit] = QString::fromStdString(reading.UnitText);
     row[ColSub] = QString::fromStdString(thermo::SubCell(reading, model, point));
@@ -132,6 +138,7 @@ Recording::Recording(const RecordingSetup& setup, serial::Clock& clock, const QL
     , m_clock(clock)
     , m_locale(locale)
     , m_dateFormat(dateFormat)
+    , m_timeFormat(TimeFormatText(locale))
     , m_graphingRate(clampedRate(setup.graphingRate))
     , m_listingRate(clampedRate(setup.listingRate))
     , m_upper(setup.upperLimit)
@@ -334,7 +341,8 @@ void Recording::AddSampleRow(double time, const thermo::MeterReading& reading, c
 {
     if (!m_list)
         return;
-    const SampleRow row = MakeSampleRow(m_list->recordedRows() + 1, time, reading, model, m_locale, m_dateFormat);
+    const SampleRow row =
+        MakeSampleRow(m_list->recordedRows() + 1, time, reading, model, m_locale, m_dateFormat, m_timeFormat);
     m_list->appendRow(row);
     emit rowAdded(row);
 }

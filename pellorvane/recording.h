@@ -49,6 +49,8 @@ QString TimeFormatText(const QLocale& locale);
 // One table row from the reading at time now (an OLE day count).
 SampleRow MakeSampleRow(int number, double now, const thermo::MeterReading& reading, const thermo::ModelState& model,
                         const QLocale& locale, const QString& dateFormat);
+SampleRow MakeSampleRow(int number, double now, const thermo::MeterReading& reading, const thermo::ModelState& model,
+                        const QLocale& locale, const QString& dateFormat, const QString& timeFormat);
 
 struct RecordingSetup {
     int graphingRate = 0;
@@ -127,6 +129,7 @@ private:
     serial::Clock& m_clock;
     QLocale m_locale;
     QString m_dateFormat;
+    QString m_timeFormat;
     GraphView* m_graph = nullptr;
     ListView* m_list = nullptr;
 

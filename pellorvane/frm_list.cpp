@@ -5,6 +5,7 @@
 #include "pellorvane/recording.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pellorvane {
 
@@ -24,6 +26,7 @@ namespace {
 const char* const kHeadings[kTableColumns] = {"NO", "DATE", "TIME", "T1", "T2", "T3", "T4", "UNIT", ""};
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kRowHeight = 24;
+constexpr int kCellMargin = 5;   // text margin of a cell on either side
 
 quint16 clippedLength(const QString& text)
 {
@@ -218,8 +221,12 @@ TfrmList::TfrmList(Recording& recording, QWidget* parent)
     layout->addWidget(Grid1, 1);
     setCentralWidget(central);
 
-    // PrepareGrid's widths, fractions of the grid's default column width.
-    const int w = kDefaultColumnWidth;
+    // PrepareGrid's widths, fractions of the grid's default column width.  That width is
+    // 64 pixels, or more where the font is wider than the one it was made for: the
+    // narrowest columns must still show "MM:SS" whole.
+    const int fitting = static_cast<int>(
+        std::ceil((QFontMetrics(font).horizontalAdvance(QStringLiteral("MM:SS")) + 2 * kCellMargin) / 0.6));
+    const int w = std::max(kDefaultColumnWidth, fitting);
     Grid1->setColumnWidth(ColNo, static_cast<int>(0.8 * w));
     Grid1->setColumnWidth(ColDate, static_cast<int>(1.4 * w));
     Grid1->setColumnWidth(ColTime, static_cast<int>(1.4 * w));

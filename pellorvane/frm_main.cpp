@@ -69,12 +69,30 @@ void restoreAndShow(QWidget* window)
     window->activateWindow();
 }
 
-void setFrameRect(QWidget* window, const QRect& rect)
+QMargins frameMarginsOf(const QWidget* window)
 {
-    // The frame around the client area, as far as the window system has told us.
-    const QSize frame = window->frameGeometry().size() - window->geometry().size();
-    window->move(rect.topLeft());
-    window->resize(rect.size() - frame);
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+void setFramePosition(QWidget* window, const QPoint& point, const QMargins& frame)
+{
+    QMargins m = frameMarginsOf(window);
+    if (m.isNull())
+        m = frame;
+    // Client geometry: the window system puts the client exactly there, wherever its frame
+    // ends up, so the frame's corner follows from the margins.
+    window->setGeometry(QRect(point + QPoint(m.left(), m.top()), window->size()));
+}
+
+void setFrameRect(QWidget* window, const QRect& rect, const QMargins& frame)
+{
+    QMargins m = frameMarginsOf(window);
+    if (m.isNull())
+        m = frame;
+    window->setGeometry(rect.marginsRemoved(m));
 }
 
 // --- hot areas ----------------------------------------------------------------------
@@ -255,13 +273,28 @@ void TfrmMain::Image8Click()
 
 // --- hot areas -----------------------------------------------------------------------------
 
+QMargins TfrmMain::frameMargins() const
+{
+    // Windows of the program share their decorations: this window's stand for one not shown yet.
+    return frameMarginsOf(this);
+}
+
+int TfrmMain::panelFrameWidth() const
+{
+    const QWidget* panel = m_windows.panel;
+    if (!panel)
+        return 0;
+    const int own = panel->frameGeometry().width();
+    return own > panel->width() ? own : panel->width() + frameMargins().left() + frameMargins().right();
+}
+
 void TfrmMain::Image2Click()
 {
     QWidget* panel = static_cast<QWidget*>(m_windows.panel);
     if (!panel)
         return;
     if (panel->isHidden())
-        panel->move(screenArea(this).topLeft());
+        setFramePosition(panel, screenArea(this).topLeft(), frameMargins());
     restoreAndShow(panel);
 }
 
@@ -271,8 +304,9 @@ void TfrmMain::Image4Click()
     if (!graph)
         return;
     if (graph->isHidden()) {
-        const int panelWidth = m_windows.panel ? static_cast<QWidget*>(m_windows.panel)->frameGeometry().width() : 0;
-        setFrameRect(graph, BesidePanel(screenArea(this), panelWidth, graph->frameGeometry().size(), false));
+        const int panelWidth = panelFrameWidth();
+        const QSize frameSize = graph->size().grownBy(frameMargins());
+        setFrameRect(graph, BesidePanel(screenArea(this), panelWidth, frameSize, false), frameMargins());
     }
     restoreAndShow(graph);
 }
@@ -283,8 +317,9 @@ void TfrmMain::Image5Click()
     if (!list)
         return;
     if (list->isHidden()) {
-        const int panelWidth = m_windows.panel ? static_cast<QWidget*>(m_windows.panel)->frameGeometry().width() : 0;
-        setFrameRect(list, BesidePanel(screenArea(this), panelWidth, list->frameGeometry().size(), true));
+        const int panelWidth = panelFrameWidth();
+        const QSize frameSize = list->size().grownBy(frameMargins());
+        setFrameRect(list, BesidePanel(screenArea(this), panelWidth, frameSize, true), frameMargins());
     }
     restoreAndShow(list);
 }
@@ -314,12 +349,12 @@ void TfrmMain::Image9Click()
     if (!panel || !graph || !list)
         return;
     const QRect screen = screenArea(this);
-    panel->move(screen.topLeft());
+    setFramePosition(panel, screen.topLeft(), frameMargins());
     restoreAndShow(panel);
-    const Arrangement at = AutoArrange(screen, panel->frameGeometry().width());
-    setFrameRect(graph, at.graph);
+    const Arrangement at = AutoArrange(screen, panelFrameWidth());
+    setFrameRect(graph, at.graph, frameMargins());
     restoreAndShow(graph);
-    setFrameRect(list, at.tabular);
+    setFrameRect(list, at.tabular, frameMargins());
     restoreAndShow(list);
     // The tray menu brings the main window back; without a tray it stays within reach.
     if (!m_windows.trayAvailable || m_windows.trayAvailable())

@@ -7,6 +7,7 @@
 
 #include "pellorvane/views.h"
 
+#include <QMargins>
 #include <QWidget>
 
 #include <functional>
@@ -109,6 +110,8 @@ protected:
 
 private:
     HotArea* addArea(const QRect& rect, const char* text, const char* name, void (TfrmMain::*handler)());
+    QMargins frameMargins() const;
+    int panelFrameWidth() const;
 
     Windows m_windows;
     int m_busy = 0;
@@ -117,7 +120,13 @@ private:
 
 // Restores a window to its normal size, shows it and brings it to the front.
 void restoreAndShow(QWidget* window);
-// Moves and sizes a top-level window so that its frame covers rect.
-void setFrameRect(QWidget* window, const QRect& rect);
+// The frame around a top-level window's client area, as far as the window system has told it.
+QMargins frameMarginsOf(const QWidget* window);
+// Moves and sizes a top-level window so that its frame covers rect (its size
+// at least the window's minimum); frame stands for the window's own margins
+// while it has never been shown.
+void setFrameRect(QWidget* window, const QRect& rect, const QMargins& frame);
+// Moves a top-level window so that its frame's corner is at point.
+void setFramePosition(QWidget* window, const QPoint& point, const QMargins& frame);
 
 } // namespace pellorvane

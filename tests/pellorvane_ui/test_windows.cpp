@@ -76,6 +76,8 @@ TEST_F(PellUi, StartWithStoredSettingsReconnectsAndWaitsForRun)
 
 TEST_F(PellUi, FirstStartRunsTheLinkTestAndItsOkStartsRecording)
 {
+    // Settings cut short after MaxScale count as none: the rates stay, the scales are the defaults.
+    store.values = {{"GraphingRate", 5}, {"ListingRate", 1}, {"MaxScale", 500}};
     make(true);   // --run presses OK once the meter is found
     program->Timer1Timer();   // returns when the modal link test has closed
     TfrmLinkTest& test = *program->frmLinkTest;
@@ -89,6 +91,9 @@ TEST_F(PellUi, FirstStartRunsTheLinkTestAndItsOkStartsRecording)
     EXPECT_EQ(program->frmGraph->PESGraph1->subsetLabel(1), "Second");
     EXPECT_EQ(program->frmGraph->PESGraph1->subsetColor(1), QColor(255, 0, 0));
     EXPECT_FALSE(program->frmGraph->btnRun->isEnabled());
+    EXPECT_EQ(program->frmGraph->MaskEdit1->boxText(), "  00 : 05  ");
+    EXPECT_EQ(program->frmGraph->PESGraph1->manualMaxY(), 1370);
+    EXPECT_EQ(program->frmGraph->PESGraph1->manualMinY(), -200);
 
     tick();
     tick();

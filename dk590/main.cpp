@@ -3,7 +3,6 @@
 
 #include "serial/clock.h"
 #include "dk590/data_logger.h"
-#include "dk590/demo_meter.h"
 #include "dk590/frm_about.h"
 #include "dk590/frm_main.h"
 #include "dk590/link_controller.h"
@@ -12,6 +11,7 @@
 #include "files/dk590_settings.h"
 #include "serial/port_list.h"
 #include "serial/qt_serial_port.h"
+#include "simulator/demo_meter.h"
 #include "ui_common/platform_messages.h"
 
 #include <QApplication>
@@ -129,10 +129,10 @@ int main(int argc, char** argv)
     }
     dataDir = QDir(dataDir).absolutePath();
 
-    std::unique_ptr<dk590::DemoMeter> demo;
+    std::unique_ptr<sim::DemoMeter> demo;
     QList<serial::PortEntry> ports = serial::portList(parser.values(portOption));
     if (parser.isSet(demoOption)) {
-        demo = std::make_unique<dk590::DemoMeter>();
+        demo = std::make_unique<sim::DemoMeter>(sim::DemoMeter::optionsFor(sim::Family::Rtd, 590));
         QString error;
         if (!demo->start(&error)) {
             std::fprintf(stderr, "dk590: %s\n", qPrintable(error));

@@ -1,6 +1,5 @@
-#include "dk590/demo_meter.h"
+#include "simulator/demo_meter.h"
 
-#include "simulator/options.h"
 #include "simulator/pty_server.h"
 
 #include <QTime>
@@ -13,10 +12,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace dk590 {
+namespace sim {
 
 struct DemoMeter::Impl {
-    std::unique_ptr<sim::PtyServer> server;
+    Options options;
+    std::unique_ptr<PtyServer> server;
     int stopPipe[2] = {-1, -1};
     std::thread thread;
 
@@ -35,12 +35,21 @@ struct DemoMeter::Impl {
     }
 };
 
-DemoMeter::DemoMeter()
+DemoMeter::DemoMeter(Options options)
     : m_impl(std::make_unique<Impl>())
 {
+    m_impl->options = std::move(options);
 }
 
 DemoMeter::~DemoMeter() = default;
+
+Options DemoMeter::optionsFor(Family family, int model)
+{
+    Options options;
+    options.family = family;
+    options.model = model;
+    return options;
+}
 
 QString DemoMeter::devicePath() const
 {
@@ -50,11 +59,8 @@ QString DemoMeter::devicePath() const
 bool DemoMeter::start(QString* error)
 {
     Impl& d = *m_impl;
-    sim::Options options;
-    options.family = sim::Family::Rtd;
-    options.model = 590;
-    options.clockStartSeconds = QTime::currentTime().msecsSinceStartOfDay() / 1000;
-    d.server = std::make_unique<sim::PtyServer>(options);
+    d.options.clockStartSeconds = QTime::currentTime().msecsSinceStartOfDay() / 1000;
+    d.server = std::make_unique<PtyServer>(d.options);
     std::string why;
     if (!d.server->start(why)) {
         if (error)
@@ -71,4 +77,4 @@ bool DemoMeter::start(QString* error)
     return true;
 }
 
-} // namespace dk590
+} // namespace sim

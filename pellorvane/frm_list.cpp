@@ -1,0 +1,297 @@
+#include "pellorvane/frm_list.h"
+
+#include "pellorvane/help.h"
+#include "pellorvane/rate_box.h"
+#include "pellorvane/recording.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPalette>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pellorvane {
+
+namespace {
+
+const char* const kHeadings[kTableColumns] = {"NO", "DATE", "TIME", "T1", "T2", "T3", "T4", "UNIT", ""};
+constexpr int kDefaultColumnWidth = 64;
+constexpr int kRowHeight = 24;
+constexpr int kCellMargin = 5;   // text margin of a cell on either side
+
+quint16 clippedLength(const QString& text)
+{
+    return static_cast<quint16>(std::min<qsizetype>(text.size(), 0xFFFF));
+}
+
+QPushButton* toolButton(QWidget* parent, QLayout* layout, const QString& text, const QString& hint, const char* name)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+// --- model ---------------------------------------------------------------------------
+
+TabularModel::TabularModel(QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_fixedColumn(QApplication::palette().brush(QPalette::Button))
+{
+}
+
+int TabularModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : std::max(1, recordedRows());
+}
+
+int TabularModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kTableColumns;
+}
+
+QVariant TabularModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole)
+        return text(index.row(), index.column());
+    // Column 0 is the grid's fixed column: shaded like the header.
+    if (role == Qt::BackgroundRole && index.column() == ColNo)
+        return m_fixedColumn;
+    return {};
+}
+
+QVariant TabularModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    return section >= 0 && section < kTableColumns ? QString::fromLatin1(kHeadings[section]) : QVariant();
+}
+
+quint32 TabularModel::intern(const QString& text)
+{
+    const auto found = m_poolIndex.constFind(text);
+    if (found != m_poolIndex.constEnd())
+        return found.value();
+    const auto id = static_cast<quint32>(m_pool.size());
+    m_pool.push_back(text);
+    m_poolIndex.insert(text, id);
+    return id;
+}
+
+void TabularModel::append(const SampleRow& sample)
+{
+    Row row{};
+    row.textStart = m_text.size();
+    row.timeLength = clippedLength(sample[ColTime]);
+    row.t1Length = clippedLength(sample[ColT1]);
+    row.subLength = clippedLength(sample[ColSub]);
+    row.date = intern(sample[ColDate]);
+    row.unit = intern(sample[ColUnit]);
+    row.subUnit = intern(sample[ColSubUnit]);
+    row.type = intern(sample[ColType]);
+    row.status = intern(sample[ColStatus]);
+    auto store = [&] {
+        m_text.append(QStringView(sample[ColTime]).left(row.timeLength));
+        m_text.append(QStringView(sample[ColT1]).left(row.t1Length));
+        m_text.append(QStringView(sample[ColSub]).left(row.subLength));
+        m_rows.push_back(row);
+    };
+    // The first recorded row fills the empty row a fresh grid shows.
+    const int at = recordedRows();
+    if (at == 0) {
+        store();
+        emit dataChanged(index(0, 0), index(0, kTableColumns - 1));
+        return;
+    }
+    beginInsertRows({}, at, at);
+    store();
+    endInsertRows();
+}
+
+void TabularModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_text.clear();
+    m_text.squeeze();
+    m_pool.clear();
+    m_poolIndex.clear();
+    endResetModel();
+}
+
+QString TabularModel::text(int rowIndex, int column) const
+{
+    if (rowIndex < 0 || rowIndex >= recordedRows() || column < 0 || column >= kTableColumns)
+        return {};
+    const Row& r = m_rows[static_cast<std::size_t>(rowIndex)];
+    switch (column) {
+    case ColNo: return QString::number(rowIndex + 1);
+    case ColDate: return m_pool[r.date];
+    case ColTime: return m_text.mid(r.textStart, r.timeLength);
+    case ColT1: return m_text.mid(r.textStart + r.timeLength, r.t1Length);
+    case ColUnit: return m_pool[r.unit];
+    case ColSub: return m_text.mid(r.textStart + r.timeLength + r.t1Length, r.subLength);
+    case ColSubUnit: return m_pool[r.subUnit];
+    case ColType: return m_pool[r.type];
+    case ColStatus: return m_pool[r.status];
+    }
+    return {};
+}
+
+SampleRow TabularModel::row(int index) const
+{
+    SampleRow out;
+    for (int c = 0; c < kTableColumns; ++c)
+        out[static_cast<std::size_t>(c)] = text(index, c);
+    return out;
+}
+
+// --- window ------------------------------------------------------------------------
+
+TfrmList::TfrmList(Recording& recording, QWidget* parent)
+    : QMainWindow(parent)
+    , m_recording(recording)
+{
+    setObjectName(QStringLiteral("frmList"));
+    setWindowTitle(QStringLiteral("Tabular"));
+    resize(640, 330);
+
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    mnuNew = file->addAction(QStringLiteral("&New"), this, &TfrmList::BitBtn4Click);
+    mnuNew->setObjectName(QStringLiteral("mnuNew"));
+    QMenu* run = bar->addMenu(QStringLiteral("&Run"));
+    Run1 = run->addAction(QStringLiteral("&Run"), this, &TfrmList::btnRunClick);
+    Run1->setObjectName(QStringLiteral("Run1"));
+    mnuPause = run->addAction(QStringLiteral("&Pause"), this, &TfrmList::BitBtn5Click);
+    mnuPause->setObjectName(QStringLiteral("mnuPause"));
+    mnuHelp = bar->addAction(QStringLiteral("&Help"), this, &TfrmList::btnHelpClick);
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* tools = new QHBoxLayout;
+    btnClear = toolButton(central, tools, QStringLiteral("Clear"), QStringLiteral("Clear Tabular"), "btnClear");
+    btnPause = toolButton(central, tools, QStringLiteral("Pause"), QStringLiteral("Pause"), "btnPause");
+    btnRun = toolButton(central, tools, QStringLiteral("Run"), QStringLiteral("Run"), "btnRun");
+    btnHelp = toolButton(central, tools, QStringLiteral("Help"), QStringLiteral("HELP"), "btnHelp");
+    btnRun->setEnabled(false);
+    tools->addSpacing(12);
+    tools->addWidget(new QLabel(QStringLiteral("Sampling Rate"), central));
+    MaskEdit1 = new RateBox(central);
+    tools->addWidget(MaskEdit1);
+    tools->addWidget(new QLabel(QStringLiteral("MM:SS"), central));
+    tools->addStretch();
+    layout->addLayout(tools);
+
+    m_model = new TabularModel(this);
+    Grid1 = new QTableView(central);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setModel(m_model);
+    Grid1->verticalHeader()->hide();
+    Grid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Grid1->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    Grid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    Grid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    Grid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Cells hold one short word each: laying them out for wrapping is wasted at every repaint.
+    Grid1->setWordWrap(false);
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setBold(true);
+    Grid1->setFont(font);
+    Grid1->horizontalHeader()->setFont(font);
+    layout->addWidget(Grid1, 1);
+    setCentralWidget(central);
+
+    // PrepareGrid's widths, fractions of the grid's default column width.  That width is
+    // 64 pixels, or more where the font is wider than the one it was made for: the
+    // narrowest columns must still show "MM:SS" whole.
+    const int fitting = static_cast<int>(
+        std::ceil((QFontMetrics(font).horizontalAdvance(QStringLiteral("MM:SS")) + 2 * kCellMargin) / 0.6));
+    const int w = std::max(kDefaultColumnWidth, fitting);
+    Grid1->setColumnWidth(ColNo, static_cast<int>(0.8 * w));
+    Grid1->setColumnWidth(ColDate, static_cast<int>(1.4 * w));
+    Grid1->setColumnWidth(ColTime, static_cast<int>(1.4 * w));
+    for (int c = ColT1; c < kTableColumns; ++c)
+        Grid1->setColumnWidth(c, static_cast<int>(0.6 * w));
+
+    connect(btnClear, &QPushButton::clicked, this, &TfrmList::BitBtn4Click);
+    connect(btnPause, &QPushButton::clicked, this, &TfrmList::BitBtn5Click);
+    connect(btnRun, &QPushButton::clicked, this, &TfrmList::btnRunClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TfrmList::btnHelpClick);
+    connect(MaskEdit1, &RateBox::rateTextChanged, this, &TfrmList::MaskEdit1Change);
+}
+
+int TfrmList::recordedRows() const
+{
+    return m_model->recordedRows();
+}
+
+void TfrmList::appendRow(const SampleRow& row)
+{
+    m_model->append(row);
+    Grid1->scrollToBottom();
+}
+
+void TfrmList::clearRows()
+{
+    m_model->clear();
+    Grid1->scrollToTop();
+}
+
+void TfrmList::setRateText(const QString& text)
+{
+    MaskEdit1->setText(text);
+}
+
+void TfrmList::setRunPauseEnabled(bool runEnabled, bool pauseEnabled)
+{
+    // The menu items Run and Pause stay enabled.
+    btnRun->setEnabled(runEnabled);
+    btnPause->setEnabled(pauseEnabled);
+}
+
+void TfrmList::BitBtn4Click()
+{
+    m_recording.listClear();
+}
+
+void TfrmList::BitBtn5Click()
+{
+    m_recording.listPause();
+}
+
+void TfrmList::btnRunClick()
+{
+    m_recording.listRun();
+}
+
+void TfrmList::btnHelpClick()
+{
+    openHelp(QString::fromLatin1(kTopicTabular));
+}
+
+void TfrmList::MaskEdit1Change(const QString& text)
+{
+    m_recording.listRateChanged(text);
+}
+
+} // namespace pellorvane

@@ -1,0 +1,187 @@
+// Pellorvane: the thermocouple meters' program.  One GUI thread; the link
+// logic and the recording are made here, the windows by Program.
+
+#include "files/pellorvane_settings.h"
+#include "pellorvane/link_controller.h"
+#include "pellorvane/platform.h"
+#include "pellorvane/program.h"
+#include "pellorvane/recording.h"
+#include "pellorvane/settings.h"
+#include "pellorvane/single_instance.h"
+#include "serial/clock.h"
+#include "serial/port_list.h"
+#include "serial/qt_serial_port.h"
+#include "simulator/demo_meter.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <memory>
+
+#ifndef METER_VERSION
+#define METER_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "Usage: pellorvane [options]\n"
+    "\n"
+    "  --port PATH        offer exactly this serial device in the port list; repeat\n"
+    "                     for more, in the order wanted (default: the system's ports)\n"
+    "  --data-dir DIR     folder of the settings file Pellorvane.ini and of the lock\n"
+    "                     that keeps a second program from using it (default: the\n"
+    "                     program's folder when writable, otherwise the per-user\n"
+    "                     application data folder)\n"
+    "  --demo             run a virtual thermometer inside the program and put its\n"
+    "                     port first in the port list\n"
+    "  --demo-model N     the virtual thermometer's model, 520 to 523 (default 521)\n"
+    "  --run              confirm a link test that found the meter, or start both\n"
+    "                     recordings when the stored meter answers at start-up\n"
+    "  --log-status       print link status changes, recorded table rows and graph\n"
+    "                     points on standard error, one line each\n"
+    "                     (\"pellorvane: status No Connection\",\n"
+    "                     \"pellorvane: row 1<TAB>date<TAB>time<TAB>T1<TAB>...<TAB>\",\n"
+    "                     \"pellorvane: point 0<TAB>hh:mm:ss<TAB>T1[<TAB>T2]\")\n"
+    "  --help             show this text\n"
+    "  --version          show the program's version\n"
+    "\n"
+    "Qt's own options (for example -platform offscreen) are accepted as well.\n";
+
+constexpr int kDefaultDemoModel = 521;
+
+bool writableFolder(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        return false;
+    QTemporaryFile probe(QDir(path).filePath(QStringLiteral("probe-XXXXXX")));
+    return probe.open();
+}
+
+QString defaultDataDir()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    if (writableFolder(programDir))
+        return programDir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+// Nobody can answer a message box on these platforms.
+bool headless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Pellorvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(METER_VERSION));
+
+    QCommandLineParser parser;
+    const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("PATH"));
+    const QCommandLineOption dataDirOption(QStringLiteral("data-dir"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption demoOption(QStringLiteral("demo"));
+    const QCommandLineOption demoModelOption(QStringLiteral("demo-model"), QString(), QStringLiteral("N"));
+    const QCommandLineOption runOption(QStringLiteral("run"));
+    const QCommandLineOption logOption(QStringLiteral("log-status"));
+    const QCommandLineOption helpOption(QStringLiteral("help"));
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({portOption, dataDirOption, demoOption, demoModelOption, runOption, logOption, helpOption,
+                       versionOption});
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "pellorvane: %s\n%s", qPrintable(parser.errorText()), kUsage);
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "pellorvane: unexpected argument %s\n%s",
+                     qPrintable(parser.positionalArguments().first()), kUsage);
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("pellorvane %s\n", METER_VERSION);
+        return 0;
+    }
+    int demoModel = kDefaultDemoModel;
+    if (parser.isSet(demoModelOption)) {
+        bool ok = false;
+        demoModel = parser.value(demoModelOption).toInt(&ok);
+        if (!ok || demoModel < thermo::kFirstModel || demoModel > thermo::kLastModel) {
+            std::fprintf(stderr, "pellorvane: --demo-model takes 520, 521, 522 or 523, not %s\n%s",
+                         qPrintable(parser.value(demoModelOption)), kUsage);
+            return 2;
+        }
+    }
+
+    QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : defaultDataDir();
+    if (!QDir().mkpath(dataDir)) {
+        std::fprintf(stderr, "pellorvane: cannot create the data folder %s\n", qPrintable(dataDir));
+        return 1;
+    }
+    dataDir = QDir(dataDir).absolutePath();
+
+    // One program per data folder; the second one says so and leaves without a window.
+    pellorvane::SingleInstance instance;
+    if (!instance.acquire(dataDir)) {
+        std::fprintf(stderr, "pellorvane: %s\n", pellorvane::kAlreadyRunning);
+        if (!headless())
+            QMessageBox::information(nullptr, QStringLiteral("Pellorvane"),
+                                     QString::fromLatin1(pellorvane::kAlreadyRunning));
+        return 0;
+    }
+
+    std::unique_ptr<sim::DemoMeter> demo;
+    QList<serial::PortEntry> ports = serial::portList(parser.values(portOption));
+    if (parser.isSet(demoOption) || parser.isSet(demoModelOption)) {
+        demo = std::make_unique<sim::DemoMeter>(sim::DemoMeter::optionsFor(sim::Family::Thermocouple, demoModel));
+        QString error;
+        if (!demo->start(&error)) {
+            std::fprintf(stderr, "pellorvane: %s\n", qPrintable(error));
+            return 1;
+        }
+        ports = serial::portsFromPaths({demo->devicePath()}) + ports;
+    }
+
+    app.setQuitOnLastWindowClosed(false);
+
+    int result = 0;
+    {
+        serial::QtSerialPort port;
+        serial::SystemClock clock;
+        serial::PumpingWait delay;
+        const QLocale locale = QLocale::system();
+        files::FileSettingsStore store(files::FileSettingsStore::pathIn(dataDir));
+        pellorvane::Settings settings(store);
+        const auto& v = settings.values();
+        pellorvane::Recording recording({v.GraphingRate, v.ListingRate, double(v.MaxScale), double(v.MinScale)},
+                                        clock, locale, files::DateFormatText(locale));
+        pellorvane::LinkController link(port, clock, delay, settings, recording, locale);
+        link.setPorts(ports);
+
+        pellorvane::Program program({link, recording, settings, parser.isSet(logOption), parser.isSet(runOption)});
+        QObject::connect(&program, &pellorvane::Program::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+        // SIGTERM and SIGINT end the program as its exit area does.
+        QString error;
+        if (!pellorvane::onTerminationRequest(&program, [&program] { program.ExitProgram(); }, &error))
+            std::fprintf(stderr, "pellorvane: termination signals are not handled: %s\n", qPrintable(error));
+
+        result = app.exec();
+    }
+    // The meter thread ends after the port it serves has been closed.
+    demo.reset();
+    return result;
+}

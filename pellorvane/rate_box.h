@@ -1,0 +1,21 @@
+#pragma once
+
+// MaskEdit1 of the recording windows: "  MM : SS  " with two digits each.
+
+#include <QLineEdit>
+
+namespace pellorvane {
+
+class RateBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit RateBox(QWidget* parent = nullptr);
+    // The text as the box shows it, blanks of unfilled places included.
+    QString boxText() const { return displayText(); }
+
+signals:
+    // Every change of the text, the program's own included.
+    void rateTextChanged(const QString& text);
+};
+
+} // namespace pellorvane

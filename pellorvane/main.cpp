@@ -12,6 +12,7 @@
 #include "serial/port_list.h"
 #include "serial/qt_serial_port.h"
 #include "simulator/demo_meter.h"
+#include "ui_common/platform_messages.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -82,6 +83,7 @@ bool headless()
 
 int main(int argc, char** argv)
 {
+    ui::quietPlatformNoise();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pellorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(METER_VERSION));

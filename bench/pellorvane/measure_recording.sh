@@ -36,7 +36,6 @@ printf '[PELLORVANE]\r\nGraphingRate=1\r\nListingRate=1\r\nMaxScale=100\r\nMinSc
 platform=(-platform offscreen)
 [[ -n "${DISPLAY:-}" && "${OFFSCREEN:-1}" == 0 ]] && platform=()
 
-ticks_per_second=$(getconf CLK_TCK)
 start_ns=$(date +%s%N)
 "$program" "${platform[@]}" --port "$pty" --data-dir "$work" --run --log-status 2> "$work/app.err" &
 app_pid=$!
@@ -51,18 +50,20 @@ for _ in $(seq 200); do
 done
 [[ -n "$first_row_ms" ]] || { echo "no row within 10 s" >&2; cat "$work/app.err" >&2; exit 1; }
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
+# Nanoseconds on a CPU, summed over the program's threads (schedstat counts exactly;
+# the utime/stime of /proc/PID/stat only sample at the clock tick).
+cpu_ns() { cat /proc/"$app_pid"/task/*/schedstat | awk '{sum += $1} END {printf "%d", sum}'; }
 rows_before=$(grep -c $'^pellorvane: row ' "$work/app.err")
-before=$(cpu_ticks)
+before=$(cpu_ns)
 sleep "$seconds"
-after=$(cpu_ticks)
+after=$(cpu_ns)
 rows_after=$(grep -c $'^pellorvane: row ' "$work/app.err")
 rss_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status")
 hwm_kib=$(awk '/^VmHWM:/ {print $2}' "/proc/$app_pid/status")
 
-cpu_s=$(awk -v t=$((after - before)) -v hz="$ticks_per_second" 'BEGIN {printf "%.2f", t / hz}')
-share=$(awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')
+cpu_s=$(awk -v t=$((after - before)) 'BEGIN {printf "%.3f", t / 1e9}')
+share=$(awk -v t=$((after - before)) -v s="$seconds" 'BEGIN {printf "%.3f", 100 * t / 1e9 / s}')
 echo "first recorded row after start: ${first_row_ms} ms"
 echo "rows recorded in ${seconds} s: $((rows_after - rows_before))"
-echo "CPU over ${seconds} s: ${cpu_s} s (${share} % of one core; clock ticks of 1/${ticks_per_second} s)"
+echo "CPU over ${seconds} s: ${cpu_s} s (${share} % of one core)"
 echo "resident memory: ${rss_kib} KiB (peak ${hwm_kib} KiB)"

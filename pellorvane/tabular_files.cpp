@@ -109,7 +109,7 @@ QString runFileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStrin
 }
 
 // "hh:mm:ss" with any one separator character, without the cost of a format parser.
-std::optional<QTime> fastTime(const QString& t)
+std::optional<QTime> fastTime(QStringView t)
 {
     if (t.size() != 8 || t[2] != t[5] || t[2].isDigit())
         return std::nullopt;
@@ -152,20 +152,20 @@ QDate RowTimeParser::parseDate(const QString& text) const
     return {};
 }
 
-std::optional<double> RowTimeParser::operator()(const QString& date, const QString& time)
+std::optional<double> RowTimeParser::operator()(QStringView date, QStringView time)
 {
     if (!m_haveLast || date != m_lastText) {
-        m_lastDate = parseDate(date.trimmed());
-        m_lastText = date;
+        m_lastDate = parseDate(date.trimmed().toString());
+        m_lastText = date.toString();
         m_haveLast = true;
     }
     if (!m_lastDate.isValid())
         return std::nullopt;
-    const QString t = time.trimmed();
+    const QStringView t = time.trimmed();
     std::optional<QTime> parsed = fastTime(t);
     if (!parsed) {
         for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
-            const QTime candidate = m_locale.toTime(t, type);
+            const QTime candidate = m_locale.toTime(t.toString(), type);
             if (candidate.isValid()) {
                 parsed = candidate;
                 break;
@@ -179,19 +179,20 @@ std::optional<double> RowTimeParser::operator()(const QString& date, const QStri
     return files::linearToOle(days + parsed->msecsSinceStartOfDay() / 86'400'000.0);
 }
 
-std::optional<double> parseCellValue(const QString& text, const QLocale& locale)
+std::optional<double> parseCellValue(QStringView text, const QLocale& locale)
 {
     // No reading has thousands separators: "1,234" is no number.
     QLocale l = locale;
-    l.setNumberOptions(l.numberOptions() | QLocale::RejectGroupSeparator);
+    if (!(l.numberOptions() & QLocale::RejectGroupSeparator))
+        l.setNumberOptions(l.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = l.toDouble(QStringView(text).trimmed(), &ok);
+    const double v = l.toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
 }
 
-int channelsOfRow(const QString& subUnit)
+int channelsOfRow(QStringView subUnit)
 {
     return subUnit.contains(u'F') || subUnit.contains(u'C') ? 2 : 1;
 }
@@ -318,9 +319,9 @@ void TabularFiles::open()
     // Read into a table of its own: the old rows stay until the file has been read.
     TabularRows rows;
     const qint64 size = QFileInfo(fullName).size();
-    // About 45 bytes and 15 stored characters a line; squeeze() gives back the rest.
-    const qsizetype lines = static_cast<qsizetype>(std::min<qint64>(size / 45 + 16, 50'000'000));
-    rows.reserve(lines, lines * 15);
+    // At least 30 bytes and about 16 stored characters a line; squeeze() gives back the rest.
+    const qsizetype lines = static_cast<qsizetype>(std::min<qint64>(size / 30 + 16, 50'000'000));
+    rows.reserve(lines, lines * 17);
     m_openProgress->start();
     Pump pump;
     const files::ReadResult result = files::ReadTableTextViews(
@@ -399,7 +400,7 @@ void TabularFiles::outputToGraph()
     // The table's data rows now; an empty table still has its one empty row.
     const int n = std::max(1, m_model.recordedRows());
     const TabularRows& rows = m_model.rows();
-    const int channels = channelsOfRow(rows.text(0, ColSubUnit));
+    const int channels = channelsOfRow(rows.view(0, ColSubUnit));
 
     RowTimeParser parseTime(m_locale, m_dateFormat);
     for (const int row : {0, n - 1}) {
@@ -422,14 +423,15 @@ void TabularFiles::outputToGraph()
             m_progress->setPosition(i + 1);
         if (m_progress->cancelled())
             break;
-        // Rows are read by index: rows recorded meanwhile lie beyond n.
-        const std::optional<double> x = parseTime(rows.text(i, ColDate), rows.text(i, ColTime));
+        // Rows are read by index: rows recorded meanwhile lie beyond n.  The
+        // views stay valid until events run again at the top of the loop.
+        const std::optional<double> x = parseTime(rows.view(i, ColDate), rows.view(i, ColTime));
         if (!x)
             continue;
-        if (const std::optional<double> y = parseCellValue(rows.text(i, ColT1), valueLocale))
+        if (const std::optional<double> y = parseCellValue(rows.view(i, ColT1), valueLocale))
             chart.setPoint(0, i, *x, static_cast<float>(*y));
         if (channels == 2) {
-            if (const std::optional<double> y = parseCellValue(rows.text(i, ColSub), valueLocale))
+            if (const std::optional<double> y = parseCellValue(rows.view(i, ColSub), valueLocale))
                 chart.setPoint(1, i, *x, static_cast<float>(*y));
         }
     }

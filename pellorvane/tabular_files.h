@@ -39,7 +39,7 @@ class TfrmGraphList;
 class RowTimeParser {
 public:
     RowTimeParser(const QLocale& locale, const QString& dateFormat);
-    std::optional<double> operator()(const QString& date, const QString& time);
+    std::optional<double> operator()(QStringView date, QStringView time);
 
 private:
     QDate parseDate(const QString& text) const;
@@ -53,10 +53,10 @@ private:
 
 // A T1 or T3 cell as a number with the locale's decimal separator; nullopt
 // for "OL", an empty cell and anything else that is not a number.
-std::optional<double> parseCellValue(const QString& text, const QLocale& locale);
+std::optional<double> parseCellValue(QStringView text, const QLocale& locale);
 
 // Two channels when the sub unit cell of the first row holds "C" or "F".
-int channelsOfRow(const QString& subUnit);
+int channelsOfRow(QStringView subUnit);
 
 class TabularFiles : public QObject {
     Q_OBJECT

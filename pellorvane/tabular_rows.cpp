@@ -6,21 +6,37 @@ namespace pellorvane {
 
 namespace {
 
-quint16 clippedLength(QStringView text)
+quint8 clippedLength(QStringView text)
 {
-    return static_cast<quint16>(std::min<qsizetype>(text.size(), 0xFFFF));
+    return static_cast<quint8>(std::min<qsizetype>(text.size(), 0xFF));
 }
 
 } // namespace
 
-quint32 TabularRows::intern(QStringView text)
+quint32 TabularRows::internDate(QStringView date)
 {
-    const auto found = m_poolIndex.constFind(text.toString());
-    if (found != m_poolIndex.constEnd())
+    const QString key = date.toString();
+    const auto found = m_dateIndex.constFind(key);
+    if (found != m_dateIndex.constEnd())
         return found.value();
-    const auto id = static_cast<quint32>(m_pool.size());
-    m_pool.push_back(text.toString());
-    m_poolIndex.insert(m_pool.back(), id);
+    const auto id = static_cast<quint32>(m_dates.size());
+    m_dates.push_back(key);
+    m_dateIndex.insert(key, id);
+    return id;
+}
+
+quint32 TabularRows::internTail(QStringView unit, QStringView subUnit, QStringView type, QStringView status)
+{
+    // None of the four holds a line end, so it joins them unambiguously.
+    QString key;
+    key.reserve(unit.size() + subUnit.size() + type.size() + status.size() + 3);
+    key.append(unit).append(u'\n').append(subUnit).append(u'\n').append(type).append(u'\n').append(status);
+    const auto found = m_tailIndex.constFind(key);
+    if (found != m_tailIndex.constEnd())
+        return found.value();
+    const auto id = static_cast<quint32>(m_tails.size());
+    m_tails.push_back({unit.toString(), subUnit.toString(), type.toString(), status.toString()});
+    m_tailIndex.insert(key, id);
     return id;
 }
 
@@ -32,23 +48,19 @@ void TabularRows::store(QStringView time, QStringView t1, QStringView sub, QStri
     row.timeLength = clippedLength(time);
     row.t1Length = clippedLength(t1);
     row.subLength = clippedLength(sub);
-    const QStringView pooled[5] = {date, unit, subUnit, type, status};
-    quint32 ids[5];
-    for (int i = 0; i < 5; ++i) {
-        // Most rows repeat the previous row's text: compare before hashing.
-        if (m_haveLast[i] && m_pool[m_lastIds[i]] == pooled[i]) {
-            ids[i] = m_lastIds[i];
-            continue;
-        }
-        ids[i] = intern(pooled[i]);
-        m_lastIds[i] = ids[i];
-        m_haveLast[i] = true;
+    // Most rows repeat the previous row's texts: compare before hashing.
+    if (m_haveLast && m_dates[m_lastDate] == date) {
+        row.date = m_lastDate;
+    } else {
+        row.date = m_lastDate = internDate(date);
     }
-    row.date = ids[0];
-    row.unit = ids[1];
-    row.subUnit = ids[2];
-    row.type = ids[3];
-    row.status = ids[4];
+    const Tail* last = m_haveLast ? &m_tails[m_lastTail] : nullptr;
+    if (last && (*last)[0] == unit && (*last)[1] == subUnit && (*last)[2] == type && (*last)[3] == status) {
+        row.tail = m_lastTail;
+    } else {
+        row.tail = m_lastTail = internTail(unit, subUnit, type, status);
+    }
+    m_haveLast = true;
     m_text.append(time.left(row.timeLength));
     m_text.append(t1.left(row.t1Length));
     m_text.append(sub.left(row.subLength));
@@ -93,21 +105,32 @@ QString TabularRows::text(qsizetype rowIndex, int column) const
 
 void TabularRows::appendText(QString& line, qsizetype rowIndex, int column) const
 {
-    if (rowIndex < 0 || rowIndex >= count() || column < 0 || column >= kTableColumns)
+    if (column == ColNo) {
+        if (rowIndex >= 0 && rowIndex < count())
+            line += QString::number(rowIndex + 1);
         return;
+    }
+    line += view(rowIndex, column);
+}
+
+QStringView TabularRows::view(qsizetype rowIndex, int column) const
+{
+    if (rowIndex < 0 || rowIndex >= count() || column < 0 || column >= kTableColumns)
+        return {};
     const Row& r = m_rows[static_cast<std::size_t>(rowIndex)];
     const QStringView text(m_text);
     switch (column) {
-    case ColNo: line += QString::number(rowIndex + 1); return;
-    case ColDate: line += m_pool[r.date]; return;
-    case ColTime: line += text.mid(r.textStart, r.timeLength); return;
-    case ColT1: line += text.mid(r.textStart + r.timeLength, r.t1Length); return;
-    case ColUnit: line += m_pool[r.unit]; return;
-    case ColSub: line += text.mid(r.textStart + r.timeLength + r.t1Length, r.subLength); return;
-    case ColSubUnit: line += m_pool[r.subUnit]; return;
-    case ColType: line += m_pool[r.type]; return;
-    case ColStatus: line += m_pool[r.status]; return;
+    case ColNo: return {};
+    case ColDate: return m_dates[r.date];
+    case ColTime: return text.mid(r.textStart, r.timeLength);
+    case ColT1: return text.mid(r.textStart + r.timeLength, r.t1Length);
+    case ColUnit: return m_tails[r.tail][0];
+    case ColSub: return text.mid(r.textStart + r.timeLength + r.t1Length, r.subLength);
+    case ColSubUnit: return m_tails[r.tail][1];
+    case ColType: return m_tails[r.tail][2];
+    case ColStatus: return m_tails[r.tail][3];
     }
+    return {};
 }
 
 } // namespace pellorvane

@@ -3,7 +3,8 @@
 // The rows of the tabular window, kept as a few small integers per row plus
 // one run of characters, so a table that grows for days (or a file of a
 // million lines) stays small.  Texts that repeat from row to row (date,
-// units, type, annunciators) are stored once.
+// units, type, annunciators) are stored once.  A cell keeps at most 255
+// characters (a line of a table file holds fewer).
 
 #include "pellorvane/views.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <vector>
 
 namespace pellorvane {
@@ -32,30 +34,35 @@ public:
     // row 0 = the first data row; empty outside the table.
     QString text(qsizetype row, int column) const;
     void appendText(QString& line, qsizetype row, int column) const;
+    // The cell without a copy, valid until the rows change; empty for column 0.
+    QStringView view(qsizetype row, int column) const;
 
 private:
-    quint32 intern(QStringView text);
+    // Unit, sub unit, type and annunciators change together and seldom: one id for the four.
+    using Tail = std::array<QString, 4>;
+    quint32 internDate(QStringView date);
+    quint32 internTail(QStringView unit, QStringView subUnit, QStringView type, QStringView status);
     void store(QStringView time, QStringView t1, QStringView sub, QStringView date, QStringView unit,
                QStringView subUnit, QStringView type, QStringView status);
 
     struct Row {
         qsizetype textStart;   // time, T1 and T3, one after another in m_text
-        quint16 timeLength;
-        quint16 t1Length;
-        quint16 subLength;
+        quint8 timeLength;
+        quint8 t1Length;
+        quint8 subLength;
         quint32 date;
-        quint32 unit;
-        quint32 subUnit;
-        quint32 type;
-        quint32 status;
+        quint32 tail;
     };
     std::vector<Row> m_rows;
     QString m_text;
-    std::vector<QString> m_pool;
-    QHash<QString, quint32> m_poolIndex;
-    // The last text interned: a table repeats its date and units for thousands of rows.
-    quint32 m_lastIds[5] = {};
-    bool m_haveLast[5] = {};
+    std::vector<QString> m_dates;
+    QHash<QString, quint32> m_dateIndex;
+    std::vector<Tail> m_tails;
+    QHash<QString, quint32> m_tailIndex;
+    // The last ids given: a table repeats its date and units for thousands of rows.
+    quint32 m_lastDate = 0;
+    quint32 m_lastTail = 0;
+    bool m_haveLast = false;
 };
 
 } // namespace pellorvane

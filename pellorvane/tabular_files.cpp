@@ -305,9 +305,8 @@ void TabularFiles::open()
     if (path.isEmpty())
         return;
     if (m_model.unsaved()
-        && !dialogs.confirm(QStringLiteral("The table holds %1 rows that have not been saved. "
-                                           "Replace them with the rows of \"%2\"?")
-                                .arg(m_model.recordedRows())
+        && !dialogs.confirm(QStringLiteral("The table holds rows that have not been saved. "
+                                           "Replace them with the rows of \"%1\"?")
                                 .arg(QDir::toNativeSeparators(path))))
         return;
     if (m_pause)

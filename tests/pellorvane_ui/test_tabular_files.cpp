@@ -243,7 +243,7 @@ TEST_F(Tabular, OpenAsksBeforeReplacingUnsavedRows)
     confirmAnswer = false;
     list().btnOpenClick();
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].contains("2 rows")) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains("in.txt")) << questions[0].toStdString();
     EXPECT_EQ(rows(), (std::vector<SampleRow>{kTwo1, kTwo2}));
 
     confirmAnswer = true;

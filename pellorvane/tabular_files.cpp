@@ -43,7 +43,8 @@ public:
     // True when events ran (the caller then updates its window).
     bool run()
     {
-        if (m_timer.elapsed() < kPumpIntervalMs)
+        // Reading the clock costs more than a row: look at it every 64 rows.
+        if (++m_calls % 64 != 0 || m_timer.elapsed() < kPumpIntervalMs)
             return false;
         QCoreApplication::processEvents();
         m_timer.restart();
@@ -52,6 +53,7 @@ public:
 
 private:
     QElapsedTimer m_timer;
+    unsigned m_calls = 0;
 };
 
 // Rows 1..rows of the table; rows recorded later are not part of it.

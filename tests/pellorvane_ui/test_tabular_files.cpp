@@ -57,6 +57,27 @@ int countPdfPages(const QString& path)
     return pages;
 }
 
+// Clicks a button at the first event loop turn after a window was shown.
+class ClickWhenShown : public QObject {
+public:
+    ClickWhenShown(QWidget* window, QPushButton* button)
+        : m_window(window)
+        , m_button(button)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show)
+            QTimer::singleShot(0, m_button, [button = m_button] { button->click(); });
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QPushButton* m_button;
+};
+
 struct Tabular : PellUi {
     QTemporaryDir dir;
     QString answer;            // the file dialogs' choice
@@ -189,20 +210,16 @@ TEST_F(Tabular, SaveRangeSelectTakesAbsoluteValuesAndBadNumbersWriteNothing)
 
 TEST_F(Tabular, CancelledSaveKeepsTheLinesWrittenSoFar)
 {
-    constexpr int kRows = 300'000;
+    constexpr int kRows = 1'000'000;   // long enough to outlast the first look at events on any machine
     TabularRows rows;
     for (int i = 0; i < kRows; ++i)
         rows.append(kTwo1);
     list().model()->setRows(std::move(rows));
     answer = path("cancelled.txt");
-    // Cancel is pressed the first time the loop lets events run.
+    // Cancel is pressed the first time the loop lets events run after the window is up.
     ui::TfrmPrintProgress* progress = &files().printProgress();
-    ui::TfrmScope* scope = &files().rangeDialog();
-    QTimer::singleShot(0, scope, [scope, progress] {
-        scope->radAll->setChecked(true);
-        QTimer::singleShot(20, progress, [progress] { progress->BitBtn1->click(); });
-        scope->BitBtn1->click();
-    });
+    ClickWhenShown cancel(progress, progress->BitBtn1);
+    answerRange();
     list().btnSaveClick();
     const QByteArray bytes = fileBytes(answer);
     const qsizetype lines = bytes.count("\r\n");

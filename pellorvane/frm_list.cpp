@@ -2,6 +2,7 @@
 
 #include "pellorvane/help.h"
 #include "pellorvane/rate_box.h"
+#include "pellorvane/tabular_files.h"
 #include "pellorvane/recording.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace pellorvane {
 
@@ -27,11 +29,6 @@ const char* const kHeadings[kTableColumns] = {"NO", "DATE", "TIME", "T1", "T2", 
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kRowHeight = 24;
 constexpr int kCellMargin = 5;   // text margin of a cell on either side
-
-quint16 clippedLength(const QString& text)
-{
-    return static_cast<quint16>(std::min<qsizetype>(text.size(), 0xFFFF));
-}
 
 QPushButton* toolButton(QWidget* parent, QLayout* layout, const QString& text, const QString& hint, const char* name)
 {
@@ -82,76 +79,38 @@ QVariant TabularModel::headerData(int section, Qt::Orientation orientation, int 
     return section >= 0 && section < kTableColumns ? QString::fromLatin1(kHeadings[section]) : QVariant();
 }
 
-quint32 TabularModel::intern(const QString& text)
-{
-    const auto found = m_poolIndex.constFind(text);
-    if (found != m_poolIndex.constEnd())
-        return found.value();
-    const auto id = static_cast<quint32>(m_pool.size());
-    m_pool.push_back(text);
-    m_poolIndex.insert(text, id);
-    return id;
-}
-
 void TabularModel::append(const SampleRow& sample)
 {
-    Row row{};
-    row.textStart = m_text.size();
-    row.timeLength = clippedLength(sample[ColTime]);
-    row.t1Length = clippedLength(sample[ColT1]);
-    row.subLength = clippedLength(sample[ColSub]);
-    row.date = intern(sample[ColDate]);
-    row.unit = intern(sample[ColUnit]);
-    row.subUnit = intern(sample[ColSubUnit]);
-    row.type = intern(sample[ColType]);
-    row.status = intern(sample[ColStatus]);
-    auto store = [&] {
-        m_text.append(QStringView(sample[ColTime]).left(row.timeLength));
-        m_text.append(QStringView(sample[ColT1]).left(row.t1Length));
-        m_text.append(QStringView(sample[ColSub]).left(row.subLength));
-        m_rows.push_back(row);
-    };
     // The first recorded row fills the empty row a fresh grid shows.
-    const int at = recordedRows();
+    m_unsaved = true;
+    const qsizetype at = m_rows.count();
     if (at == 0) {
-        store();
+        m_rows.append(sample);
         emit dataChanged(index(0, 0), index(0, kTableColumns - 1));
         return;
     }
-    beginInsertRows({}, at, at);
-    store();
+    const int row = static_cast<int>(std::min<qsizetype>(at, std::numeric_limits<int>::max() - 1));
+    beginInsertRows({}, row, row);
+    m_rows.append(sample);
     endInsertRows();
 }
 
 void TabularModel::clear()
 {
+    setRows(TabularRows());
+}
+
+void TabularModel::setRows(TabularRows rows)
+{
     beginResetModel();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    m_text.clear();
-    m_text.squeeze();
-    m_pool.clear();
-    m_poolIndex.clear();
+    m_rows = std::move(rows);
+    m_unsaved = false;
     endResetModel();
 }
 
 QString TabularModel::text(int rowIndex, int column) const
 {
-    if (rowIndex < 0 || rowIndex >= recordedRows() || column < 0 || column >= kTableColumns)
-        return {};
-    const Row& r = m_rows[static_cast<std::size_t>(rowIndex)];
-    switch (column) {
-    case ColNo: return QString::number(rowIndex + 1);
-    case ColDate: return m_pool[r.date];
-    case ColTime: return m_text.mid(r.textStart, r.timeLength);
-    case ColT1: return m_text.mid(r.textStart + r.timeLength, r.t1Length);
-    case ColUnit: return m_pool[r.unit];
-    case ColSub: return m_text.mid(r.textStart + r.timeLength + r.t1Length, r.subLength);
-    case ColSubUnit: return m_pool[r.subUnit];
-    case ColType: return m_pool[r.type];
-    case ColStatus: return m_pool[r.status];
-    }
-    return {};
+    return m_rows.text(rowIndex, column);
 }
 
 SampleRow TabularModel::row(int index) const
@@ -176,11 +135,25 @@ TfrmList::TfrmList(Recording& recording, QWidget* parent)
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     mnuNew = file->addAction(QStringLiteral("&New"), this, &TfrmList::BitBtn4Click);
     mnuNew->setObjectName(QStringLiteral("mnuNew"));
+    file->addSeparator();
+    mnuOpen = file->addAction(QStringLiteral("&Open"), this, &TfrmList::btnOpenClick);
+    mnuOpen->setObjectName(QStringLiteral("mnuOpen"));
+    file->addSeparator();
+    mnuSave = file->addAction(QStringLiteral("&Save"), this, &TfrmList::btnSaveClick);
+    mnuSave->setObjectName(QStringLiteral("mnuSave"));
+    mnuSave->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    SaveAs1 = file->addAction(QStringLiteral("Save &As..."), this, &TfrmList::btnSaveClick);
+    SaveAs1->setObjectName(QStringLiteral("SaveAs1"));
+    file->addSeparator();
+    mnuPrint = file->addAction(QStringLiteral("&Print"), this, &TfrmList::btnPrintClick);
+    mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
     QMenu* run = bar->addMenu(QStringLiteral("&Run"));
     Run1 = run->addAction(QStringLiteral("&Run"), this, &TfrmList::btnRunClick);
     Run1->setObjectName(QStringLiteral("Run1"));
     mnuPause = run->addAction(QStringLiteral("&Pause"), this, &TfrmList::BitBtn5Click);
     mnuPause->setObjectName(QStringLiteral("mnuPause"));
+    mnuToGraph = bar->addAction(QStringLiteral("&Output To Graph"), this, &TfrmList::BitBtn7Click);
+    mnuToGraph->setObjectName(QStringLiteral("mnuToGraph"));
     mnuHelp = bar->addAction(QStringLiteral("&Help"), this, &TfrmList::btnHelpClick);
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
 
@@ -188,9 +161,13 @@ TfrmList::TfrmList(Recording& recording, QWidget* parent)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 2);
     auto* tools = new QHBoxLayout;
+    btnOpen = toolButton(central, tools, QStringLiteral("Open"), QStringLiteral("Open file"), "btnOpen");
+    btnSave = toolButton(central, tools, QStringLiteral("Save"), QStringLiteral("Save to File"), "btnSave");
+    btnPrint = toolButton(central, tools, QStringLiteral("Print"), QStringLiteral("Print"), "btnPrint");
     btnClear = toolButton(central, tools, QStringLiteral("Clear"), QStringLiteral("Clear Tabular"), "btnClear");
     btnPause = toolButton(central, tools, QStringLiteral("Pause"), QStringLiteral("Pause"), "btnPause");
     btnRun = toolButton(central, tools, QStringLiteral("Run"), QStringLiteral("Run"), "btnRun");
+    btnToGraph = toolButton(central, tools, QStringLiteral("Graph"), QStringLiteral("Output Data to Graph"), "btnToGraph");
     btnHelp = toolButton(central, tools, QStringLiteral("Help"), QStringLiteral("HELP"), "btnHelp");
     btnRun->setEnabled(false);
     tools->addSpacing(12);
@@ -233,6 +210,15 @@ TfrmList::TfrmList(Recording& recording, QWidget* parent)
     for (int c = ColT1; c < kTableColumns; ++c)
         Grid1->setColumnWidth(c, static_cast<int>(0.6 * w));
 
+    m_files = new TabularFiles(*m_model, this);
+    m_files->setLocale(m_recording.locale(), m_recording.dateFormat());
+    m_files->setPauseRecording([this] { BitBtn5Click(); });
+    connect(m_files, &TabularFiles::busyChanged, this, &TfrmList::busyChanged);
+
+    connect(btnOpen, &QPushButton::clicked, this, &TfrmList::btnOpenClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmList::btnSaveClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmList::btnPrintClick);
+    connect(btnToGraph, &QPushButton::clicked, this, &TfrmList::BitBtn7Click);
     connect(btnClear, &QPushButton::clicked, this, &TfrmList::BitBtn4Click);
     connect(btnPause, &QPushButton::clicked, this, &TfrmList::BitBtn5Click);
     connect(btnRun, &QPushButton::clicked, this, &TfrmList::btnRunClick);
@@ -269,9 +255,50 @@ void TfrmList::setRunPauseEnabled(bool runEnabled, bool pauseEnabled)
     btnPause->setEnabled(pauseEnabled);
 }
 
+bool TfrmList::acceptsRows() const
+{
+    return !m_files->reading();
+}
+
+void TfrmList::setGraphList(TfrmGraphList* graphList)
+{
+    m_files->setGraphList(graphList);
+}
+
+void TfrmList::busyChanged(bool busy)
+{
+    // Nothing may replace or empty the rows a running loop reads, nor start a second loop.
+    for (QPushButton* b : {btnOpen, btnSave, btnPrint, btnClear, btnToGraph})
+        b->setEnabled(!busy);
+    for (QAction* a : {mnuNew, mnuOpen, mnuSave, SaveAs1, mnuPrint, mnuToGraph})
+        a->setEnabled(!busy);
+}
+
 void TfrmList::BitBtn4Click()
 {
+    if (m_files->busy())
+        return;
     m_recording.listClear();
+}
+
+void TfrmList::btnOpenClick()
+{
+    m_files->open();
+}
+
+void TfrmList::btnSaveClick()
+{
+    m_files->save();
+}
+
+void TfrmList::btnPrintClick()
+{
+    m_files->print();
+}
+
+void TfrmList::BitBtn7Click()
+{
+    m_files->outputToGraph();
 }
 
 void TfrmList::BitBtn5Click()

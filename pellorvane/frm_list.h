@@ -4,14 +4,15 @@
 // A QTableView over a model that keeps each row as a few small integers plus
 // one run of characters, so a table that grows for days stays small.
 
+#include "pellorvane/tabular_rows.h"
 #include "pellorvane/views.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>
-#include <QHash>
 #include <QMainWindow>
 
-#include <vector>
+#include <algorithm>
+#include <limits>
 
 class QAction;
 class QPushButton;
@@ -21,6 +22,8 @@ namespace pellorvane {
 
 class RateBox;
 class Recording;
+class TabularFiles;
+class TfrmGraphList;
 
 // Columns 0..8 as in SampleRow; column 0 is the row's number.  With no
 // recorded row the model still shows one empty row, as a fresh grid does.
@@ -34,31 +37,25 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    int recordedRows() const { return static_cast<int>(m_rows.size()); }
+    int recordedRows() const
+    {
+        return static_cast<int>(std::min<qsizetype>(m_rows.count(), std::numeric_limits<int>::max() - 1));
+    }
     void append(const SampleRow& row);
     void clear();
     QString text(int row, int column) const;   // row 0 = the first data row
     SampleRow row(int index) const;
 
-private:
-    // Texts that repeat from row to row (date, units, type, annunciators) are stored once.
-    quint32 intern(const QString& text);
+    // The rows as they stand; a reader fills a new set and hands it over whole.
+    const TabularRows& rows() const { return m_rows; }
+    void setRows(TabularRows rows);
+    // Rows recorded since the table was last cleared, read or saved whole.
+    bool unsaved() const { return m_unsaved; }
+    void markSaved() { m_unsaved = false; }
 
-    struct Row {
-        qsizetype textStart;   // time, T1 and T3, one after another in m_text
-        quint16 timeLength;
-        quint16 t1Length;
-        quint16 subLength;
-        quint32 date;
-        quint32 unit;
-        quint32 subUnit;
-        quint32 type;
-        quint32 status;
-    };
-    std::vector<Row> m_rows;
-    QString m_text;
-    std::vector<QString> m_pool;
-    QHash<QString, quint32> m_poolIndex;
+private:
+    TabularRows m_rows;
+    bool m_unsaved = false;
     QBrush m_fixedColumn;
 };
 
@@ -73,8 +70,17 @@ public:
     void clearRows() override;
     void setRateText(const QString& text) override;
     void setRunPauseEnabled(bool runEnabled, bool pauseEnabled) override;
+    bool acceptsRows() const override;
+
+    // "Output To Graph" draws into this window.
+    void setGraphList(TfrmGraphList* graphList);
+    TabularFiles& files() { return *m_files; }
 
     // --- handlers ---
+    void btnOpenClick();
+    void btnSaveClick();
+    void btnPrintClick();
+    void BitBtn7Click();   // output to graph
     void BitBtn4Click();   // clear
     void BitBtn5Click();   // pause
     void btnRunClick();
@@ -83,19 +89,31 @@ public:
 
     TabularModel* model() const { return m_model; }
     QTableView* Grid1 = nullptr;
+    QPushButton* btnOpen = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnToGraph = nullptr;
     QPushButton* btnClear = nullptr;
     QPushButton* btnPause = nullptr;
     QPushButton* btnRun = nullptr;
     QPushButton* btnHelp = nullptr;
     RateBox* MaskEdit1 = nullptr;
     QAction* mnuNew = nullptr;
+    QAction* mnuOpen = nullptr;
+    QAction* mnuSave = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* mnuPrint = nullptr;
+    QAction* mnuToGraph = nullptr;
     QAction* Run1 = nullptr;
     QAction* mnuPause = nullptr;
     QAction* mnuHelp = nullptr;
 
 private:
+    void busyChanged(bool busy);
+
     Recording& m_recording;
     TabularModel* m_model = nullptr;
+    TabularFiles* m_files = nullptr;
 };
 
 } // namespace pellorvane

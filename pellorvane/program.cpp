@@ -3,12 +3,14 @@
 #include "files/ole_time.h"
 #include "pellorvane/form1.h"
 #include "pellorvane/frm_graph.h"
+#include "pellorvane/frm_graph_list.h"
 #include "pellorvane/frm_link_test.h"
 #include "pellorvane/frm_list.h"
 #include "pellorvane/frm_main.h"
 #include "pellorvane/link_controller.h"
 #include "pellorvane/recording.h"
 #include "pellorvane/settings.h"
+#include "pellorvane/tabular_files.h"
 #include "ui_common/edit_title_dialog.h"
 #include "ui_common/resolu_dialog.h"
 #include "ui_common/setup_scale_dialog.h"
@@ -48,6 +50,7 @@ Program::Program(const ProgramSetup& setup)
     frmLinkTest = std::make_unique<TfrmLinkTest>(m_link);
     frmList = std::make_unique<TfrmList>(m_recording);
     frmGraph = std::make_unique<TfrmGraph>(m_recording);
+    frmGraphList = std::make_unique<TfrmGraphList>();
     frmResolu = std::make_unique<ui::TfrmResolu>();
     frmSetupScale = std::make_unique<ui::TfrmSetupScale>(ui::DialogVariant::Pellorvane);
     frmEditTitle = std::make_unique<ui::TfrmEditTitle>();
@@ -66,6 +69,11 @@ Program::~Program()
 void Program::wire()
 {
     frmGraph->setDialogs(frmSetupScale.get(), frmEditTitle.get());
+    frmGraphList->setDialogs(frmSetupScale.get(), frmEditTitle.get());
+    frmList->setGraphList(frmGraphList.get());
+    // "Output To Graph" scales its value axis to the limits the settings held at start.
+    frmList->files().setScaleLimits(m_settings.values().MinScale, m_settings.values().MaxScale);
+    frmList->files().dialogs.message = [main = frmMain.get()](const QString& text) { main->showMessage(text); };
     frmMain->setWindows({&m_link, frmPanel.get(), frmGraph.get(), frmList.get(), frmLinkTest.get(),
                          [] { return TForm1::trayAvailable(); }});
     m_link.setMainView(frmMain.get());
@@ -90,6 +98,7 @@ void Program::wire()
     connect(panel, &TfrmPanel::ttClicked, &m_link, &LinkController::btnTTClick);
     connect(panel, &TfrmPanel::cfClicked, &m_link, &LinkController::btnCFClick);
     connect(frmGraph.get(), &TfrmGraph::message, frmMain.get(), &TfrmMain::showMessage);
+    connect(frmGraphList.get(), &TfrmGraphList::message, frmMain.get(), &TfrmMain::showMessage);
 
     connect(frmResolu.get(), &ui::TfrmResolu::closedWith, this, [this](const ui::ResoluValues& values) {
         m_settings.values().ShowReso = ui::showResoAfter(values, m_settings.values().ShowReso);
@@ -210,8 +219,8 @@ void Program::ExitProgram()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog != frmLinkTest.get())
             dialog->reject();
-    for (QWidget* w : std::initializer_list<QWidget*>{frmPanel.get(), frmList.get(), frmGraph.get(), frmResolu.get(),
-                                                      frmMain.get()})
+    for (QWidget* w : std::initializer_list<QWidget*>{frmPanel.get(), frmList.get(), frmGraph.get(), frmGraphList.get(),
+                                                      frmResolu.get(), frmMain.get()})
         w->hide();
     // A search or reconnection inside one of its waits ends first; the link says when.
     if (!m_link.waiting())

@@ -23,6 +23,7 @@ class Recording;
 class Settings;
 class TForm1;
 class TfrmGraph;
+class TfrmGraphList;
 class TfrmLinkTest;
 class TfrmList;
 class TfrmMain;
@@ -59,6 +60,7 @@ public:
     std::unique_ptr<TfrmLinkTest> frmLinkTest;
     std::unique_ptr<TfrmList> frmList;
     std::unique_ptr<TfrmGraph> frmGraph;
+    std::unique_ptr<TfrmGraphList> frmGraphList;
     std::unique_ptr<ui::TfrmResolu> frmResolu;
     std::unique_ptr<ui::TfrmSetupScale> frmSetupScale;
     std::unique_ptr<ui::TfrmEditTitle> frmEditTitle;

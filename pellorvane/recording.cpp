@@ -187,7 +187,7 @@ void Recording::recordTick(double now, const thermo::MeterReading& reading, cons
             AddGraphPoint(now, reading, model);
         }
     }
-    if (m_listRunning) {
+    if (m_listRunning && (!m_list || m_list->acceptsRows())) {
         ++m_listTickCount;
         const bool empty = !m_list || m_list->recordedRows() == 0;
         if (m_listTickCount >= m_listingRate || empty) {
@@ -339,7 +339,7 @@ void Recording::PrepareGrid()
 
 void Recording::AddSampleRow(double time, const thermo::MeterReading& reading, const thermo::ModelState& model)
 {
-    if (!m_list)
+    if (!m_list || !m_list->acceptsRows())
         return;
     const SampleRow row =
         MakeSampleRow(m_list->recordedRows() + 1, time, reading, model, m_locale, m_dateFormat, m_timeFormat);

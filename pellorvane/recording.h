@@ -116,6 +116,9 @@ public:
     // The limits as the settings keep them: truncated toward zero, within int.
     int MaxScale() const;
     int MinScale() const;
+    // The texts a row is written with, for reading rows back.
+    const QLocale& locale() const { return m_locale; }
+    const QString& dateFormat() const { return m_dateFormat; }
 
 signals:
     void pointAdded(int slot, double time, const thermo::MeterReading& reading, int channels);

@@ -73,6 +73,8 @@ public:
     virtual void appendRow(const SampleRow& row) = 0;
     // Back to the header and one empty data row.
     virtual void clearRows() = 0;
+    // False while the table is being replaced by a file: a row recorded then would be lost.
+    virtual bool acceptsRows() const { return true; }
     virtual void setRateText(const QString& text) = 0;
     virtual void setRunPauseEnabled(bool runEnabled, bool pauseEnabled) = 0;
 };

@@ -205,7 +205,9 @@ public:
             rateEdited(text);
     }
     void setRunPauseEnabled(bool run, bool pause) override { buttons = {run, pause}; }
+    bool acceptsRows() const override { return accepting; }
 
+    bool accepting = true;   // false while a file replaces the table
     std::vector<pellorvane::SampleRow> rows;
     QString rateText;
     Buttons buttons;

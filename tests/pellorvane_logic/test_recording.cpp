@@ -118,6 +118,20 @@ TEST_F(RecordingTest, GraphingRateFiveTakesEveryFifthTickAndClearTakesTheNextAtO
     EXPECT_EQ(graph.slotData[0][0].x, clock.now());
 }
 
+TEST_F(RecordingTest, NoRowIsRecordedWhileAFileReplacesTheTable)
+{
+    start(0, 0);
+    list.accepting = false;
+    tick();
+    tick();
+    EXPECT_TRUE(list.rows.empty());
+    EXPECT_GT(graph.filledSlots(0), 0);   // the graph goes on
+    list.accepting = true;
+    tick();
+    ASSERT_EQ(list.rows.size(), 1u);
+    EXPECT_EQ(list.rows[0][pellorvane::ColNo], "1");
+}
+
 TEST_F(RecordingTest, PauseStopsTheGraphAndRunResumesIt)
 {
     start(1);

@@ -1,0 +1,122 @@
+#pragma once
+
+// Save, Open, Print and "Output To Graph" of the tabular window: the file,
+// range, print and progress dialogs and the loops behind them.
+//
+// The loops let events run so that their Cancel buttons work.  While one
+// runs, busy() is set and the window disables the commands that change the
+// table (Open, Clear) or start another loop, and a file being read takes no
+// recorded row; the loops read rows by index, so rows recorded meanwhile
+// (saving, printing, graphing) only come after the part being worked on.
+
+#include <QDate>
+#include <QLocale>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+namespace ui {
+class TfrmOpenProgress;
+class TfrmPrintProgress;
+class TfrmScope;
+}
+
+namespace pellorvane {
+
+class TabularModel;
+class TfrmGraphList;
+
+// DATE and TIME cells of a row as an OLE day count: the date with the
+// program's date format (then the locale's short and long ones), the time as
+// "hh:mm:ss" with the locale's separator (then the locale's time formats).
+// Keeps the last date it read: a table repeats its date for thousands of rows.
+class RowTimeParser {
+public:
+    RowTimeParser(const QLocale& locale, const QString& dateFormat);
+    std::optional<double> operator()(QStringView date, QStringView time);
+
+private:
+    QDate parseDate(const QString& text) const;
+
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_lastText;
+    QDate m_lastDate;
+    bool m_haveLast = false;
+};
+
+// A T1 or T3 cell as a number with the locale's decimal separator; nullopt
+// for "OL", an empty cell and anything else that is not a number.
+std::optional<double> parseCellValue(QStringView text, const QLocale& locale);
+
+// Two channels when the sub unit cell of the first row holds "C" or "F".
+int channelsOfRow(QStringView subUnit);
+
+class TabularFiles : public QObject {
+    Q_OBJECT
+public:
+    // The dialogs that wait for the user; tests answer them without a window.
+    struct Dialogs {
+        // The chosen name, empty on cancel; filter in "description|patterns|..." form.
+        std::function<QString(const QString& filter, const QString& defaultSuffix)> openFile;
+        std::function<QString(const QString& filter, const QString& defaultSuffix)> saveFile;
+        // Qt's print dialog on the given printer; false when cancelled.
+        std::function<bool(QPrinter& printer)> print;
+        // A yes/no question; true for yes.
+        std::function<bool(const QString& text)> confirm;
+        std::function<void(const QString& text)> message;
+    };
+
+    TabularFiles(TabularModel& model, QWidget* owner);
+    ~TabularFiles() override;
+
+    Dialogs dialogs;   // Qt's own dialogs unless replaced
+
+    void setLocale(const QLocale& locale, const QString& dateFormat);
+    const QLocale& locale() const { return m_locale; }
+    void setGraphList(TfrmGraphList* graphList) { m_graphList = graphList; }
+    // The value axis of "Output To Graph": the limits read at program start.
+    void setScaleLimits(double lower, double upper);
+    // Pauses the recording before a file is read.
+    void setPauseRecording(std::function<void()> pause) { m_pause = std::move(pause); }
+
+    ui::TfrmScope& rangeDialog() { return *m_scope; }
+    ui::TfrmPrintProgress& printProgress() { return *m_progress; }
+    ui::TfrmOpenProgress& openProgress() { return *m_openProgress; }
+
+    bool busy() const { return m_busy; }
+    bool reading() const { return m_reading; }
+
+    void save();
+    void open();
+    void print();
+    void outputToGraph();
+
+signals:
+    void busyChanged(bool busy);
+
+private:
+    class BusyScope;
+
+    TabularModel& m_model;
+    QWidget* m_owner;
+    QLocale m_locale = QLocale::system();
+    QString m_dateFormat;
+    TfrmGraphList* m_graphList = nullptr;
+    double m_lower = -200;
+    double m_upper = 1370;
+    std::function<void()> m_pause;
+    std::unique_ptr<ui::TfrmScope> m_scope;
+    std::unique_ptr<ui::TfrmPrintProgress> m_progress;
+    std::unique_ptr<ui::TfrmOpenProgress> m_openProgress;
+    bool m_busy = false;
+    bool m_reading = false;
+};
+
+} // namespace pellorvane

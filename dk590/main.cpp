@@ -8,6 +8,7 @@
 #include "dk590/link_controller.h"
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
+#include "files/data_folder.h"
 #include "files/dk590_settings.h"
 #include "serial/port_list.h"
 #include "serial/qt_serial_port.h"
@@ -19,8 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <csignal>
 #include <cstdio>
@@ -67,21 +66,6 @@ void onTerminate(int)
     [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
 }
 
-bool writableFolder(const QString& path)
-{
-    if (!QDir().mkpath(path))
-        return false;
-    QTemporaryFile probe(QDir(path).filePath(QStringLiteral("probe-XXXXXX")));
-    return probe.open();
-}
-
-QString defaultDataDir()
-{
-    const QString programDir = QCoreApplication::applicationDirPath();
-    if (writableFolder(programDir))
-        return programDir;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
 
 } // namespace
 
@@ -122,7 +106,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : defaultDataDir();
+    QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : files::defaultDataDir();
     if (!QDir().mkpath(dataDir)) {
         std::fprintf(stderr, "dk590: cannot create the data folder %s\n", qPrintable(dataDir));
         return 1;

@@ -1,6 +1,7 @@
 // Pellorvane: the thermocouple meters' program.  One GUI thread; the link
 // logic and the recording are made here, the windows by Program.
 
+#include "files/data_folder.h"
 #include "files/pellorvane_settings.h"
 #include "pellorvane/link_controller.h"
 #include "pellorvane/platform.h"
@@ -18,8 +19,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
-#include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <cstdio>
 #include <memory>
@@ -56,21 +55,6 @@ const char kUsage[] =
 
 constexpr int kDefaultDemoModel = 521;
 
-bool writableFolder(const QString& path)
-{
-    if (!QDir().mkpath(path))
-        return false;
-    QTemporaryFile probe(QDir(path).filePath(QStringLiteral("probe-XXXXXX")));
-    return probe.open();
-}
-
-QString defaultDataDir()
-{
-    const QString programDir = QCoreApplication::applicationDirPath();
-    if (writableFolder(programDir))
-        return programDir;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
 
 // Nobody can answer a message box on these platforms.
 bool headless()
@@ -128,7 +112,7 @@ int main(int argc, char** argv)
         }
     }
 
-    QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : defaultDataDir();
+    QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : files::defaultDataDir();
     if (!QDir().mkpath(dataDir)) {
         std::fprintf(stderr, "pellorvane: cannot create the data folder %s\n", qPrintable(dataDir));
         return 1;

@@ -6,6 +6,7 @@
 // on the offscreen platform, through the same commands the menus run.
 // Usage: bench_dk590_files [rows] [folder]
 
+#include "bench/support/measure.h"
 #include "dk590/file_commands.h"
 #include "dk590/frm_graph.h"
 #include "dk590/frm_list.h"
@@ -34,40 +35,9 @@
 
 namespace {
 
-// Resident set size in MB (Linux); -1 elsewhere.
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-// Best of three wall-clock runs of a shell command, in ms.
-double shellMs(const QString& command)
-{
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-        p.waitForFinished(-1);
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
-double timeMs(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
+using bench_support::residentMb;
+using bench_support::shellMs;
+using bench_support::timeMs;
 
 // Answers the next range dialog with "&Select" from..to, or "&All".
 void answerRange(const QString& from = {}, const QString& to = {})

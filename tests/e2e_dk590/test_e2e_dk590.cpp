@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include "tests/support/line_process.h"
 #include <gtest/gtest.h>
 
 #include "tests/support/logger_memory.h"
@@ -25,55 +26,7 @@ QString buildDir()
 }
 
 // A process whose standard error is read line by line.
-class Program {
-public:
-    Program(const QString& path, const QStringList& args)
-    {
-        m_process.setProgram(path);
-        m_process.setArguments(args);
-        m_process.start();
-        m_process.waitForStarted(5000);
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    QProcess& process() { return m_process; }
-
-    // The first line from now on (or already read and not yet taken) that
-    // matches; empty after timeoutMs.
-    QString waitForLine(const QRegularExpression& pattern, int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            while (!m_pending.isEmpty()) {
-                const QString line = m_pending.takeFirst();
-                m_seen << line;
-                if (pattern.match(line).hasMatch())
-                    return line;
-            }
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                return {};
-            m_process.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 200)));
-            while (m_process.canReadLine()) {
-                QString line = QString::fromUtf8(m_process.readLine());
-                // Only the line end: an empty status column ends in a tab.
-                while (line.endsWith('\n') || line.endsWith('\r'))
-                    line.chop(1);
-                m_pending << line;
-            }
-        }
-    }
-    QString seen() const { return m_seen.join('\n'); }
-
-private:
-    QProcess m_process;
-    QStringList m_pending;
-    QStringList m_seen;
-};
+using Program = test_support::LineProcess;
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "tests/support/line_process.h"
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -27,53 +28,7 @@ QString program()
 }
 
 // A process whose standard error is read line by line.
-class Process {
-public:
-    Process(const QString& path, const QStringList& args)
-    {
-        m_process.setProgram(path);
-        m_process.setArguments(args);
-        m_process.start();
-        m_process.waitForStarted(5000);
-    }
-    ~Process()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    QProcess& process() { return m_process; }
-
-    // The first line from now on (or read and not yet taken) that matches; empty after timeoutMs.
-    QString waitForLine(const QRegularExpression& pattern, int timeoutMs)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            while (!m_pending.isEmpty()) {
-                const QString line = m_pending.takeFirst();
-                m_seen << line;
-                if (pattern.match(line).hasMatch())
-                    return line;
-            }
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                return {};
-            m_process.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 200)));
-            while (m_process.canReadLine()) {
-                QString line = QString::fromUtf8(m_process.readLine());
-                while (line.endsWith('\n') || line.endsWith('\r'))
-                    line.chop(1);
-                m_pending << line;
-            }
-        }
-    }
-    QString seen() const { return m_seen.join('\n'); }
-
-private:
-    QProcess m_process;
-    QStringList m_pending;
-    QStringList m_seen;
-};
+using Process = test_support::LineProcess;
 
 QString startMeter(Process& sim)
 {

@@ -1,0 +1,68 @@
+#pragma once
+// A program under test whose output is read line by line, with bounded waits;
+// killed when the test is done with it.
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace test_support {
+
+class LineProcess {
+public:
+    LineProcess(const QString& path, const QStringList& args)
+    {
+        m_process.setProgram(path);
+        m_process.setArguments(args);
+        m_process.start();
+        m_process.waitForStarted(5000);
+    }
+    ~LineProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    LineProcess(const LineProcess&) = delete;
+    LineProcess& operator=(const LineProcess&) = delete;
+
+    QProcess& process() { return m_process; }
+
+    // The first line from now on (or already read and not yet taken) that
+    // matches; empty after timeoutMs.
+    QString waitForLine(const QRegularExpression& pattern, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            while (!m_pending.isEmpty()) {
+                const QString line = m_pending.takeFirst();
+                m_seen << line;
+                if (pattern.match(line).hasMatch())
+                    return line;
+            }
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return {};
+            m_process.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 200)));
+            while (m_process.canReadLine()) {
+                QString line = QString::fromUtf8(m_process.readLine());
+                // Only the line end: an empty last column ends in a tab.
+                while (line.endsWith('\n') || line.endsWith('\r'))
+                    line.chop(1);
+                m_pending << line;
+            }
+        }
+    }
+    // Every line taken so far, for failure messages.
+    QString seen() const { return m_seen.join('\n'); }
+
+private:
+    QProcess m_process;
+    QStringList m_pending;
+    QStringList m_seen;
+};
+
+} // namespace test_support

@@ -1,7 +1,6 @@
 // DK590: the RTD logger meter's program.  One GUI thread; the link logic, the
 // sampling and the windows are made here and wired together by TfrmMain.
 
-#include "serial/clock.h"
 #include "dk590/data_logger.h"
 #include "dk590/frm_about.h"
 #include "dk590/frm_main.h"
@@ -10,23 +9,21 @@
 #include "dk590/settings_store.h"
 #include "files/data_folder.h"
 #include "files/dk590_settings.h"
+#include "serial/clock.h"
 #include "serial/port_list.h"
 #include "serial/qt_serial_port.h"
 #include "simulator/demo_meter.h"
 #include "ui_common/platform_messages.h"
+#include "ui_common/termination.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QSocketNotifier>
+#include <QPointer>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #ifndef METER_VERSION
 #define METER_VERSION "0.0.0"
@@ -56,16 +53,6 @@ const char kUsage[] =
     "  --version        show the program's version\n"
     "\n"
     "Qt's own options (for example -platform offscreen) are accepted as well.\n";
-
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminate(int)
-{
-    const char byte = 1;
-    // Nothing to do about a full pipe: a request is already waiting in it.
-    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
-}
-
 
 } // namespace
 
@@ -125,17 +112,15 @@ int main(int argc, char** argv)
         ports = serial::portsFromPaths({demo->devicePath()}) + ports;
     }
 
-    // SIGTERM and SIGINT close the program as its close button does.
-    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::perror("dk590: pipe");
+    // SIGTERM and SIGINT close the program as its close button does; a
+    // request that comes before the main window exists waits for the loop.
+    QPointer<dk590::TfrmMain> mainWindow;
+    QString terminationError;
+    if (!ui::onTerminationRequest(
+            &app, [&mainWindow] { if (mainWindow) mainWindow->close(); }, &terminationError)) {
+        std::fprintf(stderr, "dk590: %s\n", qPrintable(terminationError));
         return 1;
     }
-    struct sigaction action{};
-    action.sa_handler = onTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 
     // The splash first, painted before anything else is made.
     auto* splash = new dk590::TfrmAbout(dk590::TfrmAbout::Mode::Splash);
@@ -157,14 +142,7 @@ int main(int argc, char** argv)
     dk590::TfrmMain frmMain({settings, sampling, link, dataLogger, dataDir, ports, parser.isSet(logOption),
                              parser.isSet(runOption), parser.isSet(downloadOption)});
     frmMain.setSplash(splash);
-
-    QSocketNotifier terminate(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&terminate, &QSocketNotifier::activated, &frmMain, [&frmMain] {
-        char buffer[16];
-        while (read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-        }
-        frmMain.close();
-    });
+    mainWindow = &frmMain;
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(&frmMain, &dk590::TfrmMain::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 

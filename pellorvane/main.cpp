@@ -4,7 +4,7 @@
 #include "files/data_folder.h"
 #include "files/pellorvane_settings.h"
 #include "pellorvane/link_controller.h"
-#include "pellorvane/platform.h"
+#include "ui_common/termination.h"
 #include "pellorvane/program.h"
 #include "pellorvane/recording.h"
 #include "pellorvane/settings.h"
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
 
         // SIGTERM and SIGINT end the program as its exit area does.
         QString error;
-        if (!pellorvane::onTerminationRequest(&program, [&program] { program.ExitProgram(); }, &error))
+        if (!ui::onTerminationRequest(&program, [&program] { program.ExitProgram(); }, &error))
             std::fprintf(stderr, "pellorvane: termination signals are not handled: %s\n", qPrintable(error));
 
         result = app.exec();

@@ -4,6 +4,8 @@ namespace serial {
 
 namespace {
 constexpr qint32 kBaudRate = 9600;
+// Empty reads in a row that mean the other end has hung up.
+constexpr int kHungUpEmptyReads = 64;
 }
 
 QtSerialPort::QtSerialPort(QObject* parent)
@@ -22,6 +24,7 @@ QtSerialPort::~QtSerialPort()
 
 void QtSerialPort::onReadyRead()
 {
+    m_emptyReadsInARow = 0;
     // QSerialPort also emits readyRead from inside waitForReadyRead(), which
     // bytesWaiting() and read() call; the handler would then run nested in
     // whatever asked.  Hand it to the event loop, once however often it fires.
@@ -53,6 +56,7 @@ bool QtSerialPort::open()
     if (m_port.isOpen())
         m_port.close();
     m_port.setPortName(devicePath());
+    m_emptyReadsInARow = 0;
     m_opening = true;
     // open() applies these and fails when the device refuses one; a pty accepts
     // them (checked by the pty tests), so no exception is made for it.
@@ -134,14 +138,23 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
         m_port.clearError();
         return;
     }
+    // A read that finds nothing reads as a read error: a terminal in raw mode
+    // returns 0 bytes when a notification comes after the bytes were taken by
+    // a byte count query.  Only a run of them with nothing read in between is
+    // a device that hung up (a pseudo-terminal whose other end closed), and
+    // that run repeats as fast as the event loop turns.
+    if (error == QSerialPort::ReadError && ++m_emptyReadsInARow < kHungUpEmptyReads) {
+        m_port.clearError();
+        return;
+    }
     const QString message = QStringLiteral("%1: %2").arg(devicePath(), m_port.errorString());
     m_port.clearError();
-    // The device is gone: an unplugged adapter reads as a resource error, a
-    // hung-up terminal as reads of nothing, which QSerialPort reports as read
-    // errors.  Either way the descriptor stays readable for ever, so keeping
-    // it open would spin the event loop on the same error.
-    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
+    // The device is gone (an unplugged adapter shows as a resource error):
+    // keeping it open would spin the event loop on the same error.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
         m_port.close();
+        m_emptyReadsInARow = 0;
+    }
     reportError(message);
 }
 

@@ -31,6 +31,7 @@ private:
     QSerialPort m_port;
     bool m_opening = false;
     bool m_notifyQueued = false;
+    int m_emptyReadsInARow = 0;
 };
 
 } // namespace serial

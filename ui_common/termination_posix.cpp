@@ -1,7 +1,7 @@
 // POSIX: a signal handler may only write to a pipe; a socket notifier on the
 // other end brings the request to the GUI thread.
 
-#include "pellorvane/platform.h"
+#include "ui_common/termination.h"
 
 #include <QtGlobal>
 
@@ -16,7 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace pellorvane {
+namespace ui {
 
 namespace {
 
@@ -54,11 +54,11 @@ bool onTerminationRequest(QObject* context, std::function<void()> onRequest, QSt
     return true;
 }
 
-} // namespace pellorvane
+} // namespace ui
 
 #else
 
-namespace pellorvane {
+namespace ui {
 
 bool onTerminationRequest(QObject*, std::function<void()>, QString* error)
 {
@@ -67,6 +67,6 @@ bool onTerminationRequest(QObject*, std::function<void()>, QString* error)
     return false;
 }
 
-} // namespace pellorvane
+} // namespace ui
 
 #endif

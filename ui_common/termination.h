@@ -1,6 +1,7 @@
 #pragma once
 
-// What the program needs from its platform beyond Qt.
+// What the programs need from their platform beyond Qt: a termination
+// request (SIGTERM, SIGINT) turned into an ordinary close.
 
 #include <QString>
 
@@ -8,10 +9,10 @@
 
 class QObject;
 
-namespace pellorvane {
+namespace ui {
 
 // Runs onRequest on the GUI thread when the process is asked to terminate
 // (SIGTERM, SIGINT).  False with a reason when it cannot be arranged.
 bool onTerminationRequest(QObject* context, std::function<void()> onRequest, QString* error);
 
-} // namespace pellorvane
+} // namespace ui

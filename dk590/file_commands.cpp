@@ -4,6 +4,7 @@
 #include "dk590/frm_graph.h"
 #include "dk590/frm_list.h"
 #include "dk590/settings_store.h"
+#include "files/row_time.h"
 #include "files/filters.h"
 #include "files/ole_time.h"
 #include "files/tabular.h"
@@ -222,79 +223,6 @@ TableSnapshotSource snapshotSource(TfrmDataLogger* logger)
     return [window = QPointer<TfrmDataLogger>(logger)]() -> std::unique_ptr<TableSnapshot> {
         return window ? snapshotOf(*window) : nullptr;
     };
-}
-
-namespace {
-
-// "hh:mm:ss" as the list writes it, without the cost of a format parser.
-std::optional<QTime> fastTime(const QString& t)
-{
-    if (t.size() != 8 || t[2] != u':' || t[5] != u':')
-        return std::nullopt;
-    int v[3];
-    for (int i = 0; i < 3; ++i) {
-        const QChar a = t[i * 3], b = t[i * 3 + 1];
-        if (!a.isDigit() || !b.isDigit())
-            return std::nullopt;
-        v[i] = a.digitValue() * 10 + b.digitValue();
-    }
-    const QTime time(v[0], v[1], v[2]);
-    return time.isValid() ? std::optional<QTime>(time) : std::nullopt;
-}
-
-QDate parseDate(const QString& text, const QLocale& locale)
-{
-    for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        const QString format = locale.dateFormat(type);
-        QDate date = locale.toDate(text, format);
-        if (!date.isValid())
-            continue;
-        // Two-digit years are read as 19xx; the meter's dates are recent.
-        if (!format.contains(QLatin1String("yyyy")) && date.year() < 1950)
-            date = date.addYears(100);
-        return date;
-    }
-    return {};
-}
-
-} // namespace
-
-ListDateTimeParser::ListDateTimeParser(const QLocale& locale)
-    : m_locale(locale)
-{
-}
-
-std::optional<double> ListDateTimeParser::operator()(const QString& date, const QString& time)
-{
-    if (!m_haveLast || date != m_lastText) {
-        m_lastDate = parseDate(date.trimmed(), m_locale);
-        m_lastText = date;
-        m_haveLast = true;
-    }
-    const QDate d = m_lastDate;
-    if (!d.isValid())
-        return std::nullopt;
-    std::optional<QTime> t = fastTime(time.trimmed());
-    if (!t) {
-        for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
-            const QTime parsed = m_locale.toTime(time.trimmed(), type);
-            if (parsed.isValid()) {
-                t = parsed;
-                break;
-            }
-        }
-    }
-    if (!t)
-        return std::nullopt;
-    // Wall-clock date and time as they stand in the cells; no time zone is
-    // involved (and none is looked up a million times).
-    const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(d));
-    return files::linearToOle(days + t->msecsSinceStartOfDay() / 86'400'000.0);
-}
-
-std::optional<double> parseListDateTime(const QString& date, const QString& time, const QLocale& locale)
-{
-    return ListDateTimeParser(locale)(date, time);
 }
 
 std::optional<double> parseListValue(const QString& text, const QLocale& locale)
@@ -588,7 +516,7 @@ TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
     const QString caption = list.windowTitle();
 
     // Start and end of the time axis from the first and last row.
-    ListDateTimeParser parseTime(m_locale);
+    files::RowTimeParser parseTime(m_locale);
     const std::optional<double> start = parseTime(rows.text(0, 1), rows.text(0, 2));
     const std::optional<double> end = parseTime(rows.text(n - 1, 1), rows.text(n - 1, 2));
     if (!start || !end) {

@@ -62,24 +62,6 @@ using TableSnapshotSource = std::function<std::unique_ptr<TableSnapshot>()>;
 TableSnapshotSource snapshotSource(TfrmList* list);
 TableSnapshotSource snapshotSource(TfrmDataLogger* window);
 
-// DATE and TIME cells of a list row as an OLE day count, with the locale's
-// short (then long) date format and "hh:mm:ss" (or the locale's time
-// formats). A two-digit year counts from 1950. nullopt when either fails.
-// Keeps the last date it read: a list repeats its date for thousands of rows.
-class ListDateTimeParser {
-public:
-    explicit ListDateTimeParser(const QLocale& locale);
-    std::optional<double> operator()(const QString& date, const QString& time);
-
-private:
-    QLocale m_locale;
-    QString m_lastText;
-    QDate m_lastDate;
-    bool m_haveLast = false;
-};
-
-std::optional<double> parseListDateTime(const QString& date, const QString& time, const QLocale& locale);
-
 // The value cell of a list row with the locale's decimal separator; nullopt
 // for "OL", "-OL", "OPEN" and anything else that is not a number.
 std::optional<double> parseListValue(const QString& text, const QLocale& locale);

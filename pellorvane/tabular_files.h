@@ -32,25 +32,6 @@ namespace pellorvane {
 class TabularModel;
 class TfrmGraphList;
 
-// DATE and TIME cells of a row as an OLE day count: the date with the
-// program's date format (then the locale's short and long ones), the time as
-// "hh:mm:ss" with the locale's separator (then the locale's time formats).
-// Keeps the last date it read: a table repeats its date for thousands of rows.
-class RowTimeParser {
-public:
-    RowTimeParser(const QLocale& locale, const QString& dateFormat);
-    std::optional<double> operator()(QStringView date, QStringView time);
-
-private:
-    QDate parseDate(const QString& text) const;
-
-    QLocale m_locale;
-    QString m_dateFormat;
-    QString m_lastText;
-    QDate m_lastDate;
-    bool m_haveLast = false;
-};
-
 // A T1 or T3 cell as a number with the locale's decimal separator; nullopt
 // for "OL", an empty cell and anything else that is not a number.
 std::optional<double> parseCellValue(QStringView text, const QLocale& locale);

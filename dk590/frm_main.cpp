@@ -352,6 +352,22 @@ void TfrmMain::removePort(int index)
         ComboBoxDeviceName->removeItem(index);
 }
 
+void TfrmMain::setPortDetails(const QStringList& details)
+{
+    for (int i = 0; i < details.size() && i < ComboBoxDeviceName->count(); ++i)
+        ComboBoxDeviceName->setItemData(i, details[i], Qt::ToolTipRole);
+}
+
+void TfrmMain::setPortAdvice(const QString& text)
+{
+    if (StatusBar1Panel0->toolTip() == text)
+        return;
+    StatusBar1Panel0->setToolTip(text);
+    ComboBoxDeviceName->setToolTip(text);
+    if (!text.isEmpty())
+        logLine(QStringLiteral("port advice ") + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
 void TfrmMain::setSplashText(const QString& text)
 {
     if (!m_splash)

@@ -68,6 +68,8 @@ public:
     void setPortEntries(const QStringList& names) override;
     void selectPort(int index) override;
     void removePort(int index) override;
+    void setPortDetails(const QStringList& details) override;
+    void setPortAdvice(const QString& text) override;
     void setSplashText(const QString& text) override;
     void closeSplash() override;
     void setBusyCursor(bool busy) override;

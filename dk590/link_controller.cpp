@@ -1,6 +1,5 @@
 #include "dk590/link_controller.h"
 
-#include "serial/clock.h"
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
 #include "meter_logger/identification.h"
@@ -95,6 +94,10 @@ LinkController::LinkController(serial::SerialPort& port, serial::Clock& clock, s
     m_thTimer1.setTimerType(Qt::PreciseTimer);
     connect(&m_thTimer1, &QTimer::timeout, this, &LinkController::ThTimer1Timer);
     connect(&m_port, &serial::SerialPort::errorOccurred, this, &LinkController::onPortError);
+    connect(&m_keeper, &serial::PortKeeper::deviceBack, this, [this] {
+        runWhenIdle([this] { reopenDevice(false); });
+    });
+    connect(&m_keeper, &serial::PortKeeper::failureChanged, this, &LinkController::showPortAdvice);
 }
 
 LinkController::~LinkController()
@@ -150,9 +153,50 @@ void LinkController::closePort()
 void LinkController::onPortError()
 {
     // A failed operation ends the running handler quietly; a device that went
-    // away has closed the port, and the supervision then sees no frames.
+    // away has closed the port, and the supervision then sees no frames (the
+    // keeper watches for it to come back).
     if (!m_port.isOpen())
         ++m_portGeneration;
+}
+
+void LinkController::keepPortOpen(bool wanted)
+{
+    m_keeper.keepOpen(wanted);
+}
+
+void LinkController::reopenDevice(bool fromTick)
+{
+    // Runs while connected or offline, never inside a tick or a receive.
+    if (!in({LinkState::Offline, LinkState::Connected}) || m_ticking || m_receiving || !m_keeper.canReopen())
+        return;
+    ++m_portGeneration;
+    if (!m_keeper.reopen())
+        return;
+    qCDebug(lcRtdFrames) << "port back at" << m_port.devicePath();
+    setStatus(kStatusPanelPort, m_port.devicePath());
+    m_port.purgeReceive();
+    if (m_state == LinkState::Connected) {
+        // Back before the supervision gave the meter up: it streams again.
+        attachHandler();
+        SendCommand(CommandCode::StartStream);
+    } else if (!fromTick) {
+        // As an offline tick does; the next tick reads the answer.
+        m_port.detachReceiveHandler();
+        SendCommand(CommandCode::Identify);
+    }
+}
+
+void LinkController::showPortAdvice()
+{
+    QStringList lines;
+    if (!m_keeper.lastFailure().isEmpty())
+        lines.append(m_keeper.lastFailure());
+    if (!m_skippedPorts.isEmpty()) {
+        lines.append(QStringLiteral("The search skipped:"));
+        lines.append(m_skippedPorts);
+    }
+    if (m_view)
+        m_view->setPortAdvice(lines.join(QLatin1Char('\n')));
 }
 
 // ---------------------------------------------------------------- ports ---
@@ -163,8 +207,13 @@ void LinkController::setPorts(const QList<serial::PortEntry>& ports)
     QStringList names;
     for (const auto& entry : m_ports)
         names.append(entry.name);
-    if (m_view)
+    if (m_view) {
         m_view->setPortEntries(names);
+        QStringList details;
+        for (const auto& entry : m_ports)
+            details.append(serial::portDetails(entry));
+        m_view->setPortDetails(details);
+    }
     selectPortEntry(m_ports.isEmpty() ? -1 : 0);
     m_port.setDevicePath(portPath(m_selected));
 }
@@ -197,10 +246,13 @@ void LinkController::applyPortChange(int index)
     // the supervision, which notices the missing frames.
     if (!in({LinkState::Offline, LinkState::Connected}) || index < 0 || index >= m_ports.size())
         return;
+    keepPortOpen(false);
     closePort();
     m_selected = index;
     m_port.setDevicePath(portPath(index));
-    openPort();
+    if (!openPort())
+        m_keeper.noteOpenFailure();
+    keepPortOpen(true);
     m_rememberedPort = index;
 }
 
@@ -247,6 +299,7 @@ QString LinkController::shutDown()
     waitWhileTicking(kExitWaitMs);
     m_thTimer1.stop();
     m_port.detachReceiveHandler();
+    keepPortOpen(false);
     closePort();
     if (m_view)
         m_view->setBusyCursor(false);
@@ -283,6 +336,8 @@ void LinkController::PortSearch()
         if (stopping())
             break;
         if (!openPort()) {
+            m_skippedPorts.append(serial::explainOpenFailure(m_port.devicePath(), m_port.openFailure(),
+                                                             m_port.openFailureText()));
             m_ports.removeAt(position);
             if (m_view)
                 m_view->removePort(position);
@@ -328,8 +383,10 @@ void LinkController::PortSearch()
         setStatus(kStatusPanelPort, portPath(m_selected));
         setStatus(kStatusPanelLink, QString::fromLatin1(kOffConnection));
     }
-    if (!m_port.isOpen() && m_selected >= 0)
-        openPort();
+    if (!m_port.isOpen() && m_selected >= 0 && !openPort())
+        m_keeper.noteOpenFailure();
+    keepPortOpen(m_selected >= 0);
+    showPortAdvice();
     m_port.purgeReceive();
     if (m_view) {
         m_view->closeSplash();
@@ -345,6 +402,10 @@ void LinkController::ThTimer1Timer()
     // events, ThTimer1's own included: that second tick is skipped.
     if (!in({LinkState::Connected, LinkState::Offline}) || m_ticking)
         return;
+    // The watch tells at once when a device comes back; this catches what no
+    // folder change announces (a device node whose permissions came late).
+    if (m_keeper.canReopen())
+        reopenDevice(true);
     m_ticking = true;
     const double now = m_clock.now();
 
@@ -424,6 +485,7 @@ bool LinkController::lendPort()
         return false;
     m_thTimer1.stop();
     m_port.detachReceiveHandler();
+    keepPortOpen(false);
     setState(LinkState::Lent);
     return true;
 }
@@ -433,6 +495,7 @@ void LinkController::returnPort()
     if (m_state != LinkState::Lent)
         return;
     setState(LinkState::Connected);
+    keepPortOpen(true);
     attachHandler();
     m_port.purgeReceive();
     SendCommand(CommandCode::StartStream);

@@ -15,6 +15,7 @@
 #include "dk590/views.h"
 #include "meter_logger/frames.h"
 #include "meter_logger/reading.h"
+#include "serial/port_keeper.h"
 #include "serial/port_list.h"
 
 #include <QList>
@@ -132,6 +133,7 @@ public:
     const logger::MeterReading& reading() const { return m_reading; }
     const logger::FrameAssembler& ReceiveBuffer() const { return m_assembler; }
     const QTimer& ThTimer1() const { return m_thTimer1; }
+    const serial::PortKeeper& keeper() const { return m_keeper; }
     bool stopping() const { return m_state == LinkState::Stopped; }
 
 signals:
@@ -151,6 +153,12 @@ private:
     bool openPort();
     void closePort();
     void onPortError();
+    // The device came back under the port the link wants open (an adapter
+    // plugged in again): reopened, and asked who it is (or, still connected,
+    // to stream again).  fromTick: the tick itself asks next.
+    void reopenDevice(bool fromTick);
+    void keepPortOpen(bool wanted);
+    void showPortAdvice();
     void attachHandler();
     void receiveNow();
     void runPendingReceive();
@@ -187,6 +195,8 @@ private:
     int m_interval = kFirstInterval;   // ThTimer1's corrected interval
     double m_maxMinPressTime = 0;
     QList<std::function<void()>> m_afterTick;
+    serial::PortKeeper m_keeper{m_port};
+    QStringList m_skippedPorts;   // why the search could not open them
 };
 
 } // namespace dk590

@@ -112,6 +112,12 @@ public:
     virtual void setPortEntries(const QStringList& names) = 0;
     virtual void selectPort(int index) = 0;   // -1: nothing selected
     virtual void removePort(int index) = 0;
+    // What is known of each port of the box (description, maker, by-id
+    // names), in the order of setPortEntries.
+    virtual void setPortDetails(const QStringList& details) { Q_UNUSED(details); }
+    // Why the port cannot be used now, and which ports the search had to skip
+    // and why; empty when all is well.
+    virtual void setPortAdvice(const QString& text) { Q_UNUSED(text); }
 
     // Label4 of the splash window, when it is open.
     virtual void setSplashText(const QString& text) = 0;

@@ -219,6 +219,14 @@ void TfrmMain::setStatusText(const QString& text)
     emit statusChanged(text);
 }
 
+void TfrmMain::setPortAdvice(const QString& text)
+{
+    if (lblComStatus->toolTip() == text)
+        return;
+    lblComStatus->setToolTip(text);
+    emit portAdviceChanged(text);
+}
+
 void TfrmMain::showMessage(const QString& text)
 {
     // Modal for the user, but the caller goes on: the link keeps running while the box is up.

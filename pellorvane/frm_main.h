@@ -71,6 +71,7 @@ public:
 
     // MainView
     void setStatusText(const QString& text) override;
+    void setPortAdvice(const QString& text) override;
     void showMessage(const QString& text) override;
     void setBusyCursor(bool busy) override;
 
@@ -101,6 +102,7 @@ signals:
     // ExitProgram: from the exit area and the close button.
     void exitRequested();
     void statusChanged(const QString& text);
+    void portAdviceChanged(const QString& text);
     void messageShown(const QString& text);
 
 protected:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <span>
 
 // Off by default; a user with a misbehaving meter switches them on with
@@ -63,6 +64,8 @@ LinkController::LinkController(serial::SerialPort& port, serial::Clock& clock, s
         showPanel();
         emit frameDecoded();
     });
+    connect(&m_keeper, &serial::PortKeeper::deviceBack, this, [this] { reopenDevice(false); });
+    connect(&m_keeper, &serial::PortKeeper::failureChanged, this, &LinkController::showPortAdvice);
 }
 
 LinkController::~LinkController()
@@ -120,6 +123,9 @@ void LinkController::FormActivate()
     if (m_linkTest)
         m_linkTest->clearResult();
     m_thTimer1.stop();
+    m_keeper.keepOpen(false);
+    m_clockWhenBack = false;
+    m_skippedPorts.clear();
     if (!pause(kSearchSettleMs))
         return;
     m_port.close();
@@ -140,6 +146,8 @@ void LinkController::FormActivate()
         m_port.detachReceiveHandler();
         m_port.setDevicePath(devicePath());
         if (!m_port.open()) {
+            m_skippedPorts.append(serial::explainOpenFailure(m_port.devicePath(), m_port.openFailure(),
+                                                             m_port.openFailureText()));
             // Gone from the list until the program ends; the next entry moves up.
             m_searchList.removeAt(i);
             m_selected = -1;
@@ -171,7 +179,9 @@ void LinkController::FormActivate()
         attachHandler();
         if (!pause(kReopenWaitMs))
             return abandon();
-        m_port.open();
+        if (!m_port.open())
+            m_keeper.noteOpenFailure();
+        m_keeper.keepOpen(true);
     } else {
         applyRememberedModel();
         if (m_linkTest) {
@@ -186,9 +196,12 @@ void LinkController::FormActivate()
             attachHandler();
             if (!pause(kReopenWaitMs))
                 return abandon();
-            m_port.open();
+            if (!m_port.open())
+                m_keeper.noteOpenFailure();
+            m_keeper.keepOpen(true);
         }
     }
+    showPortAdvice();
     if (m_linkTest)
         m_linkTest->searchEnded();
     setState(found ? LinkState::Linked : LinkState::NotLinked);
@@ -271,7 +284,13 @@ void LinkController::startUpReconnect()
     attachHandler();
     if (!pause(kReopenWaitMs) || overtaken())
         return;
-    if (!m_port.open())
+    const bool opened = m_port.open();
+    if (!opened)
+        m_keeper.noteOpenFailure();
+    // Not there now: the clock starts when it is plugged in.
+    m_keeper.keepOpen(true);
+    m_clockWhenBack = !opened;
+    if (!opened)
         return;
     startClock();
 }
@@ -290,6 +309,10 @@ void LinkController::ThTimer1Timer()
     // already queued may still come; and a tick never runs inside a port transfer.
     if (m_state == LinkState::Searching || m_state == LinkState::Stopped || m_portBusy || m_receiving)
         return;
+    // The watch tells at once when a device comes back; this catches what no
+    // folder change announces (a device node whose permissions came late).
+    if (m_keeper.canReopen())
+        reopenDevice(true);
     const double now = m_clock.now();
     const qint64 nowMs = m_clock.msecs();
 
@@ -458,8 +481,43 @@ QString LinkController::ExitProgram()
     const QString error = m_settings.SaveSettings();
 
     m_port.detachReceiveHandler();
+    m_keeper.keepOpen(false);
     m_port.close();
     return error;
+}
+
+void LinkController::reopenDevice(bool fromTick)
+{
+    // Runs in NotLinked and Linked, never inside a port transfer or a wait of
+    // the search or the start-up reconnection.
+    if ((m_state != LinkState::NotLinked && m_state != LinkState::Linked) || m_portBusy || m_receiving || waiting()
+        || !m_keeper.canReopen())
+        return;
+    if (!m_keeper.reopen())
+        return;
+    qCDebug(lcTcFrames) << "port back at" << m_port.devicePath();
+    attachHandler();
+    // The clock's poll brings the frames; after a start-up with the adapter
+    // out, the clock the reconnection would have started starts now.
+    if (std::exchange(m_clockWhenBack, false) && !m_thTimer1.isActive())
+        startClock();
+    // One poll now rather than at the next tick: the meter is linked again as
+    // soon as it answers.
+    if (!fromTick && m_thTimer1.isActive())
+        SendCommand(thermo::kCmdPoll);
+}
+
+void LinkController::showPortAdvice()
+{
+    QStringList lines;
+    if (!m_keeper.lastFailure().isEmpty())
+        lines.append(m_keeper.lastFailure());
+    if (!m_skippedPorts.isEmpty()) {
+        lines.append(QStringLiteral("The search skipped:"));
+        lines.append(m_skippedPorts);
+    }
+    if (m_main)
+        m_main->setPortAdvice(lines.join(QLatin1Char('\n')));
 }
 
 // ---------------------------------------------------------------- helpers ---

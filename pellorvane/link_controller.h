@@ -11,6 +11,7 @@
 
 #include "meter_thermocouple/meter_link.h"
 #include "pellorvane/views.h"
+#include "serial/port_keeper.h"
 #include "serial/port_list.h"
 
 #include <QList>
@@ -110,6 +111,7 @@ public:
     int CurrentModel() const { return m_meter.model().CurrentModel(); }
     const thermo::MeterLink& meter() const { return m_meter; }
     const QTimer& ThTimer1() const { return m_thTimer1; }
+    const serial::PortKeeper& keeper() const { return m_keeper; }
     // The search list (ports that failed to open are gone) and its selected entry.
     QStringList portNames() const;
     int selectedPort() const { return m_selected; }
@@ -139,6 +141,10 @@ private:
     void setStatus(const QString& text);
     void setNoLink(bool shown);
     void showPanel();
+    // The device came back under the port the link wants open (an adapter
+    // plugged in again): reopened, and polled (fromTick: the tick polls next).
+    void reopenDevice(bool fromTick);
+    void showPortAdvice();
 
     serial::SerialPort& m_port;
     serial::Clock& m_clock;
@@ -160,10 +166,13 @@ private:
     int m_waitDepth = 0;
     int m_searchGeneration = 0;
     bool m_receiveQueued = false;
+    bool m_clockWhenBack = false;   // the start-up found the adapter out
 
     QList<serial::PortEntry> m_allPorts;   // as at start: LastConnectedPort counts here
     QList<int> m_searchList;               // positions in m_allPorts still offered
     int m_selected = -1;                   // in m_searchList
+    serial::PortKeeper m_keeper{m_port};
+    QStringList m_skippedPorts;            // why the last search could not open them
 };
 
 } // namespace pellorvane

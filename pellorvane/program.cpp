@@ -127,6 +127,10 @@ void Program::wire()
     if (m_logStatus) {
         connect(frmMain.get(), &TfrmMain::statusChanged, this,
                 [this](const QString& text) { log(QStringLiteral("status ") + text); });
+        connect(frmMain.get(), &TfrmMain::portAdviceChanged, this, [this](const QString& text) {
+            if (!text.isEmpty())
+                log(QStringLiteral("port advice ") + QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        });
         connect(frmMain.get(), &TfrmMain::messageShown, this,
                 [this](const QString& text) { log(QStringLiteral("message ") + text); });
         connect(&m_recording, &Recording::rowAdded, this, [this](const SampleRow& row) {

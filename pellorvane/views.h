@@ -101,6 +101,9 @@ public:
     // A message box the caller does not wait for ("No Link").
     virtual void showMessage(const QString& text) = 0;
     virtual void setBusyCursor(bool busy) = 0;
+    // Why the port cannot be used now, and which ports the search had to skip
+    // and why; empty when all is well.
+    virtual void setPortAdvice(const QString& text) { Q_UNUSED(text); }
 };
 
 } // namespace pellorvane

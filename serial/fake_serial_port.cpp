@@ -14,10 +14,12 @@ bool FakeSerialPort::open()
 {
     if (m_allOpensFail || m_failingPaths.contains(devicePath())) {
         m_open = false;
+        setOpenFailure(m_failingPaths.value(devicePath(), OpenFailure::Other));
         reportError(QStringLiteral("cannot open %1").arg(devicePath()));
         return false;
     }
     m_open = true;
+    setOpenFailure(OpenFailure::None);
     ++m_openCount;
     m_openedPaths.append(devicePath());
     return true;
@@ -111,10 +113,10 @@ void FakeSerialPort::loseDevice()
     reportError(QStringLiteral("%1: the device is gone").arg(devicePath()));
 }
 
-void FakeSerialPort::setOpenFails(const QString& devicePath, bool fails)
+void FakeSerialPort::setOpenFails(const QString& devicePath, bool fails, OpenFailure why)
 {
     if (fails)
-        m_failingPaths.insert(devicePath);
+        m_failingPaths.insert(devicePath, why);
     else
         m_failingPaths.remove(devicePath);
 }

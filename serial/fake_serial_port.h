@@ -7,7 +7,7 @@
 #include "serial/serial_port.h"
 
 #include <QList>
-#include <QSet>
+#include <QHash>
 
 #include <functional>
 
@@ -48,7 +48,7 @@ public:
     // closes itself and reports it, as QtSerialPort does.
     void loseDevice();
 
-    void setOpenFails(const QString& devicePath, bool fails = true);
+    void setOpenFails(const QString& devicePath, bool fails = true, OpenFailure why = OpenFailure::Other);
     void setAllOpensFail(bool fails) { m_allOpensFail = fails; }
     // The next n writes / reads / purges fail and raise errorOccurred.
     void failNextWrites(int n) { m_failWrites = n; }
@@ -73,7 +73,7 @@ private:
 
     bool m_open = false;
     bool m_allOpensFail = false;
-    QSet<QString> m_failingPaths;
+    QHash<QString, OpenFailure> m_failingPaths;
     QByteArray m_waiting;
     QList<QByteArray> m_writes;
     QList<Reply> m_replies;

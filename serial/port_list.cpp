@@ -1,5 +1,6 @@
 #include "serial/port_list.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -18,6 +19,9 @@ PortEntry entryFromInfo(const QSerialPortInfo& info)
     if (info.hasProductIdentifier())
         entry.productId = info.productIdentifier();
     entry.serialNumber = info.serialNumber();
+    entry.manufacturer = info.manufacturer();
+    for (const QString& link : byIdLinks(entry.devicePath))
+        entry.byIdNames.append(QFileInfo(link).fileName());
     return entry;
 }
 
@@ -61,6 +65,39 @@ QList<PortEntry> portList(const QStringList& overridePaths)
 QString devicePathOf(const PortEntry& entry)
 {
     return entry.devicePath;
+}
+
+QStringList byIdLinks(const QString& path, const QString& folder)
+{
+    const QString device = QFileInfo(path).canonicalFilePath();
+    if (device.isEmpty())
+        return {};
+    QStringList links;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString link = dir.filePath(name);
+        if (QFileInfo(link).isSymLink() && QFileInfo(link).canonicalFilePath() == device)
+            links.append(link);
+    }
+    return links;
+}
+
+QString portDetails(const PortEntry& entry)
+{
+    QStringList lines;
+    if (!entry.description.isEmpty())
+        lines.append(entry.description);
+    if (!entry.manufacturer.isEmpty())
+        lines.append(QStringLiteral("Maker: %1").arg(entry.manufacturer));
+    if (!entry.serialNumber.isEmpty())
+        lines.append(QStringLiteral("Serial number: %1").arg(entry.serialNumber));
+    if (entry.vendorId && entry.productId)
+        lines.append(QStringLiteral("USB id: %1:%2")
+                         .arg(*entry.vendorId, 4, 16, QLatin1Char('0'))
+                         .arg(*entry.productId, 4, 16, QLatin1Char('0')));
+    for (const QString& name : entry.byIdNames)
+        lines.append(QStringLiteral("by-id: %1").arg(name));
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace serial

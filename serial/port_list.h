@@ -17,6 +17,8 @@ struct PortEntry {
     std::optional<quint16> vendorId;
     std::optional<quint16> productId;
     QString serialNumber;
+    QString manufacturer;
+    QStringList byIdNames;   // file names of its /dev/serial/by-id links
 };
 
 QList<PortEntry> systemPorts();
@@ -25,5 +27,15 @@ QList<PortEntry> portsFromPaths(const QStringList& paths);
 // The given paths when there are any, otherwise the system's ports.
 QList<PortEntry> portList(const QStringList& overridePaths);
 QString devicePathOf(const PortEntry& entry);
+
+// Where udev names each USB serial adapter by maker, model and serial number.
+inline constexpr char kByIdFolder[] = "/dev/serial/by-id";
+// The links in folder that lead to the same device as path (path itself, when
+// it is one of them, included), full paths in name order.
+QStringList byIdLinks(const QString& path, const QString& folder = QString::fromLatin1(kByIdFolder));
+
+// What a user wants to know about a port, one item a line: description,
+// maker, serial number, USB ids, by-id names.  Empty when nothing is known.
+QString portDetails(const PortEntry& entry);
 
 } // namespace serial

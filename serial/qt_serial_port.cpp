@@ -64,9 +64,11 @@ bool QtSerialPort::open()
     const bool opened = m_port.open(QIODevice::ReadWrite);
     m_opening = false;
     if (!opened) {
+        setOpenFailure(classifyOpenFailure(devicePath(), m_port.error()), m_port.errorString());
         reportError(QStringLiteral("cannot open %1: %2").arg(devicePath(), m_port.errorString()));
         return false;
     }
+    setOpenFailure(OpenFailure::None);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // The serial port as the programs use it: one device path, 9600 baud 8N1 without
 // flow control, received bytes announced on the owning (GUI) thread.
 
+#include "serial/port_access.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -47,6 +49,10 @@ public:
     bool hasReceiveHandler() const { return static_cast<bool>(m_handler); }
 
     QString errorString() const { return m_errorString; }
+    // Why the last open() failed (None after a successful one).
+    OpenFailure openFailure() const { return m_openFailure; }
+    // The system's words for the last failed open.
+    QString openFailureText() const { return m_openFailureText; }
 
 signals:
     // Any failure of the port.  Operations fail quietly (false, empty bytes);
@@ -58,10 +64,17 @@ protected:
     // For implementations: runs the attached handler, if any.
     void notifyReceived();
     void reportError(const QString& message);
+    void setOpenFailure(OpenFailure failure, const QString& text = {})
+    {
+        m_openFailure = failure;
+        m_openFailureText = text;
+    }
 
 private:
     QString m_devicePath;
     QString m_errorString;
+    OpenFailure m_openFailure = OpenFailure::None;
+    QString m_openFailureText;
     ReceiveHandler m_handler;
 };
 

@@ -114,6 +114,7 @@ public:
         ports.removeAt(index);
         removed.append(index);
     }
+    void setPortAdvice(const QString& text) override { portAdvice = text; }
     void setSplashText(const QString& text) override { splash = text; }
     void closeSplash() override { splashOpen = false; }
     void setBusyCursor(bool b) override { busy = b; }
@@ -152,6 +153,7 @@ public:
     int selected = -2;
     QList<int> removed;
     QString splash;
+    QString portAdvice;
     bool splashOpen = true;
     bool busy = false;
     QStringList messages;

@@ -39,8 +39,8 @@ struct LinkTest : ::testing::Test {
         f.write(text);
     }
 
-    // Ports "S0".."Sn-1" at "/dev/S0"...
-    void make(int portCount)
+    // Ports "S0".."Sn-1" at "/dev/S0"... (or in folder).
+    void make(int portCount, const QString& folder = QStringLiteral("/dev"))
     {
         settings = std::make_unique<SettingsStore>(iniPath());
         sampling = std::make_unique<Sampling>(settings->values().samplingRate, clock, QLocale::c());
@@ -51,22 +51,22 @@ struct LinkTest : ::testing::Test {
         for (int i = 0; i < portCount; ++i) {
             serial::PortEntry e;
             e.name = QStringLiteral("S%1").arg(i);
-            e.devicePath = QStringLiteral("/dev/S%1").arg(i);
+            e.devicePath = QStringLiteral("%1/S%2").arg(folder).arg(i);
             ports.append(e);
         }
         link->setPorts(ports);
     }
 
-    // A meter on /dev/S<index> that answers the search.
-    void meterOn(int index, const QByteArray& reply = "5901")
+    // A meter on /dev/S<index> (or in folder) that answers the search.
+    void meterOn(int index, const QByteArray& reply = "5901", const QString& folder = QStringLiteral("/dev"))
     {
-        port.addReply(kLongIdRequest, reply, -1, QStringLiteral("/dev/S%1").arg(index));
+        port.addReply(kLongIdRequest, reply, -1, QStringLiteral("%1/S%2").arg(folder).arg(index));
     }
 
-    void connectOn(int portCount, int meterIndex)
+    void connectOn(int portCount, int meterIndex, const QString& folder = QStringLiteral("/dev"))
     {
-        meterOn(meterIndex);
-        make(portCount);
+        meterOn(meterIndex, "5901", folder);
+        make(portCount, folder);
         link->startUp();
         ASSERT_TRUE(link->Connected());
         port.clearWrites();
@@ -423,6 +423,53 @@ TEST_F(LinkTest, VanishedDeviceLosesTheLinkLikeASilentMeter)
     tick();
     EXPECT_TRUE(port.writes().isEmpty());
     EXPECT_EQ(link->state(), LinkState::Offline);
+}
+
+// The adapter is pulled out and plugged in again (a file stands for the
+// device node): the missing device is explained; when it is back the port is
+// reopened at once and asked who is there, the next tick takes the answer and
+// the stream starts again.  While the port is lent nothing is reopened.
+TEST_F(LinkTest, DeviceThatComesBackIsReopenedAndIdentified)
+{
+    const QString node = dir.filePath("S0");
+    {
+        QFile f(node);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    connectOn(1, 0, dir.path());
+    QFile::remove(node);
+    port.loseDevice();
+    EXPECT_EQ(view.portAdvice, node + " is not there: the adapter may be unplugged.");
+    lose();
+    EXPECT_TRUE(port.writes().isEmpty());
+
+    QSignalSpy back(&link->keeper(), &serial::PortKeeper::deviceBack);
+    {
+        QFile f(node);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(back.wait(5000) || back.count() > 0);
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(port.writes(), QList<QByteArray>{command('K')});
+    EXPECT_TRUE(view.portAdvice.isEmpty());
+    EXPECT_EQ(view.status[0], node);
+
+    port.clearWrites();
+    port.appendWaiting("5901");
+    tick();
+    EXPECT_TRUE(link->Connected());
+    EXPECT_EQ(view.status[1], kOnConnectionAgain);
+    EXPECT_EQ(port.writes(), QList<QByteArray>{command('a')});
+
+    // Lent to a download when the device goes: nothing reopens it under the download.
+    ASSERT_TRUE(link->lendPort());
+    port.loseDevice();
+    EXPECT_FALSE(link->keeper().away());
+    link->returnPort();
+    EXPECT_TRUE(link->keeper().away());
+    EXPECT_TRUE(link->keeper().canReopen());   // the node stayed: the next tick reopens
+    tick();
+    EXPECT_TRUE(port.isOpen());
 }
 
 TEST_F(LinkTest, PortIsLentOnlyWhileConnected)

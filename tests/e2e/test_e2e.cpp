@@ -254,3 +254,39 @@ TEST(EndToEnd, MeterKeepsAnsweringAcrossReopens)
     EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_EQ(again.out, "590\n");
 }
+
+// ports: the default table stays as it was; --details adds the maker, the
+// by-id names and whether each port opens, and why not.
+TEST(EndToEnd, PortsDetailsSayWhyAPortDoesNotOpen)
+{
+    Sim free({"tc", "--model", "520"});
+    Sim held({"rtd", "--model", "590", "--frame-interval", "0.2"});
+    ASSERT_FALSE(free.path().isEmpty());
+    ASSERT_FALSE(held.path().isEmpty());
+    const QString missing = QDir::temp().filePath("metersim-e2e-no-such-port");
+
+    const Result plain = meterctl({"ports", "--port", free.path()});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_EQ(plain.out, "name,device,description,vendor_id,product_id,serial_number\n" + free.path() + ','
+                             + free.path() + ",,,,\n");
+
+    QProcess holder;
+    holder.start(buildDir() + "/cli/meterctl", {"monitor", "--family", "rtd", "--port", held.path(), "--seconds", "20"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << "the monitor never printed";
+    const qint64 holderPid = holder.processId();
+
+    const Result details = meterctl({"ports", "--details", "--port", free.path(), "--port", held.path(), "--port",
+                                     missing});
+    holder.kill();
+    holder.waitForFinished(3000);
+    ASSERT_EQ(details.exitCode, 0) << details.err.toStdString();
+    const QStringList lines = details.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << details.out.toStdString();
+    EXPECT_EQ(lines[0], "name,device,description,vendor_id,product_id,serial_number,manufacturer,by_id,access");
+    EXPECT_EQ(lines[1], free.path() + ',' + free.path() + ",,,,,,,ok");
+    EXPECT_EQ(lines[2].toStdString(), QStringLiteral("%1,%1,,,,,,,%1 is in use by another program: meterctl (process %2). "
+                                       "Close it and try again.")
+                            .arg(held.path())
+                            .arg(holderPid).toStdString());
+    EXPECT_EQ(lines[3], missing + ',' + missing + ",,,,,,," + missing + " is not there: the adapter may be unplugged.");
+}

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/logger_memory.h"
+#include "tests/support/virtual_adapter.h"
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <tuple>
 
@@ -27,6 +29,18 @@ QString buildDir()
 
 // A process whose standard error is read line by line.
 using Program = test_support::LineProcess;
+
+// CPU seconds a process has used so far (user + system).
+double cpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // Fields after the command name, which is in parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 } // namespace
 
@@ -133,17 +147,7 @@ struct Bench {
         return !pty.isEmpty();
     }
 
-    // CPU seconds the program has used so far (user + system).
-    double cpuSeconds() const
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(app->process().processId()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray text = stat.readAll();
-        // Fields after the command name, which is in parentheses.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        return (fields.value(11).toDouble() + fields.value(12).toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
+    double cpuSeconds() const { return cpuSecondsOf(app->process().processId()); }
 };
 
 const QRegularExpression kRow(R"(^dk590: row (\d+)\t.*$)");
@@ -277,4 +281,61 @@ TEST(Dk590EndToEnd, DataLoggerDownloadsListsAndResumesTheLink)
     EXPECT_GT(fromProgram.count(ack), 0);
     EXPECT_LE(fromProgram.count(ack), fromMeter.size() / 16);
     EXPECT_FALSE(fromMeter.contains(fakeFrame));
+}
+
+// The adapter is pulled out and plugged in again (metersim killed hard behind
+// a fixed link, then a new one on a new pseudo-terminal): the link is lost as
+// for a silent meter, nothing spins meanwhile, the missing device is
+// explained, and soon after it is back the program records on, numbering on
+// from where it was.
+TEST(Dk590EndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
+{
+    QTemporaryDir work;
+    QTemporaryDir dataDir;
+    {
+        QFile ini(dataDir.filePath("dk590.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[RealTime]\r\nSampling Rate=1\r\n");
+    }
+    test_support::VirtualAdapter adapter(buildDir() + "/simulator/metersim", work.filePath("ttyUSB-meter"),
+                                         {"rtd", "--model", "590", "--frame-interval", "0.5"});
+    ASSERT_TRUE(adapter.plugIn());
+    Program app(buildDir() + "/dk590/dk590", {"-platform", "offscreen", "--port", adapter.link(), "--data-dir",
+                                              dataDir.path(), "--run", "--log-status"});
+    app.process().setReadChannel(QProcess::StandardError);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_FALSE(app.waitForLine(kRow, 10000).isEmpty()) << app.seen().toStdString();
+
+    ASSERT_TRUE(adapter.pull());
+    EXPECT_FALSE(app.waitForLine(QRegularExpression("^dk590: port advice .*ttyUSB-meter is not there.*$"), 5000)
+                     .isEmpty())
+        << app.seen().toStdString();
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^dk590: status 1 No Connection$"), 10000).isEmpty())
+        << app.seen().toStdString();
+    const double before = cpuSecondsOf(app.process().processId());
+    QThread::sleep(2);
+    EXPECT_LT(cpuSecondsOf(app.process().processId()) - before, 0.2) << "CPU seconds in 2 s with the device gone";
+
+    QElapsedTimer back;
+    ASSERT_TRUE(adapter.plugIn());
+    back.start();
+    // Within 3 s on an idle machine; the slack is for a loaded one.
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^dk590: status 1 ON Connection$"), 6000).isEmpty())
+        << app.seen().toStdString();
+    const qint64 connectedAfter = back.elapsed();
+    // The tick that loses the link still samples: the last row before the
+    // link came back, whenever its line was read.
+    int lastRow = 0;
+    for (const QString& line : app.seen().split('\n'))
+        if (const auto m = kRow.match(line); m.hasMatch())
+            lastRow = m.captured(1).toInt();
+    const QString row = app.waitForLine(kRow, 3000);
+    ASSERT_FALSE(row.isEmpty()) << app.seen().toStdString();
+    std::printf("device back: connected after %lld ms, recording after %lld ms\n",
+                static_cast<long long>(connectedAfter), static_cast<long long>(back.elapsed()));
+    EXPECT_EQ(kRow.match(row).captured(1).toInt(), lastRow + 1) << app.seen().toStdString();
+
+    ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
+    ASSERT_TRUE(app.process().waitForFinished(8000));
+    EXPECT_EQ(app.process().exitCode(), 0);
 }

@@ -11,9 +11,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include "tests/support/line_process.h"
+#include "tests/support/virtual_adapter.h"
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -179,4 +183,52 @@ TEST(PellorvaneEndToEnd, LockOfAKilledProgramIsTakenOver)
     ::kill(static_cast<pid_t>(next.process().processId()), SIGTERM);
     ASSERT_TRUE(next.process().waitForFinished(8000));
     EXPECT_EQ(next.process().exitCode(), 0);
+}
+
+// The adapter is pulled out and plugged in again (metersim killed hard behind
+// a fixed link, then a new one on a new pseudo-terminal): the link is lost,
+// the missing device is explained, and soon after it is back the clock's poll
+// regains the meter and the table records on, numbering on.
+TEST(PellorvaneEndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
+{
+    QTemporaryDir work;
+    QTemporaryDir dataDir;
+    test_support::VirtualAdapter adapter(buildDir() + "/simulator/metersim", work.filePath("ttyUSB-meter"),
+                                         {"tc", "--model", "521"});
+    ASSERT_TRUE(adapter.plugIn());
+    Process app(program(), {"-platform", "offscreen", "--port", adapter.link(), "--data-dir", dataDir.path(), "--run",
+                            "--log-status"});
+    app.process().setReadChannel(QProcess::StandardError);
+    const QRegularExpression connected("^pellorvane: status Thermometer is connected at "
+                                       + QRegularExpression::escape(adapter.link()) + "$");
+    const QRegularExpression row(R"(^pellorvane: row (\d+)\t.*$)");
+    ASSERT_FALSE(app.waitForLine(connected, 15000).isEmpty()) << app.seen().toStdString();
+    ASSERT_FALSE(app.waitForLine(row, 8000).isEmpty()) << app.seen().toStdString();
+
+    ASSERT_TRUE(adapter.pull());
+    EXPECT_FALSE(app.waitForLine(QRegularExpression("^pellorvane: port advice .*ttyUSB-meter is not there.*$"), 5000)
+                     .isEmpty())
+        << app.seen().toStdString();
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^pellorvane: status No Connection$"), 10000).isEmpty())
+        << app.seen().toStdString();
+
+    QElapsedTimer back;
+    ASSERT_TRUE(adapter.plugIn());
+    back.start();
+    // Within 3 s on an idle machine; the slack is for a loaded one.
+    ASSERT_FALSE(app.waitForLine(connected, 6000).isEmpty()) << app.seen().toStdString();
+    const qint64 connectedAfter = back.elapsed();
+    int lastRow = 0;
+    for (const QString& line : app.seen().split('\n'))
+        if (const auto m = row.match(line); m.hasMatch())
+            lastRow = m.captured(1).toInt();
+    const QString next = app.waitForLine(row, 5000);
+    ASSERT_FALSE(next.isEmpty()) << app.seen().toStdString();
+    std::printf("device back: connected after %lld ms, recording after %lld ms\n",
+                static_cast<long long>(connectedAfter), static_cast<long long>(back.elapsed()));
+    EXPECT_EQ(row.match(next).captured(1).toInt(), lastRow + 1) << app.seen().toStdString();
+
+    ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
+    ASSERT_TRUE(app.process().waitForFinished(8000));
+    EXPECT_EQ(app.process().exitCode(), 0);
 }

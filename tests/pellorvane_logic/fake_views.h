@@ -66,7 +66,9 @@ public:
     void setStatusText(const QString& text) override { status = text; }
     void showMessage(const QString& text) override { messages.append(text); }
     void setBusyCursor(bool b) override { busy = b; }
+    void setPortAdvice(const QString& text) override { portAdvice = text; }
     QString status;
+    QString portAdvice;
     QStringList messages;
     bool busy = false;
 };

@@ -9,7 +9,9 @@
 #include "serial/fake_serial_port.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +51,8 @@ struct LinkTest : ::testing::Test {
         settings.reset();
     }
 
-    // A program start with ports "S0".."Sn-1" at "/dev/S0"... and the store as it is.
-    void make(int portCount)
+    // A program start with ports "S0".."Sn-1" at "/dev/S0"... (or in folder) and the store as it is.
+    void make(int portCount, const QString& folder = QStringLiteral("/dev"))
     {
         destroy();
         settings = std::make_unique<Settings>(store);
@@ -70,7 +72,7 @@ struct LinkTest : ::testing::Test {
         for (int i = 0; i < portCount; ++i) {
             serial::PortEntry e;
             e.name = QStringLiteral("S%1").arg(i);
-            e.devicePath = QStringLiteral("/dev/S%1").arg(i);
+            e.devicePath = QStringLiteral("%1/S%2").arg(folder).arg(i);
             ports.append(e);
         }
         link->setPorts(ports);
@@ -439,6 +441,54 @@ TEST_F(LinkTest, StartUpReconnectionWaitsForRun)
     EXPECT_EQ(row[ColSub], "05:30");
     EXPECT_EQ(row[ColSubUnit], "MM:SS");
     EXPECT_EQ(row[ColStatus], " MAX REL");
+}
+
+// Started with the adapter out (a file stands for the device node): nothing
+// runs and the reason is given; plugged in, the port opens, the clock that the
+// reconnection would have started starts, one poll goes out at once and its
+// frame links the meter.  Pulled out again and back: linked again by the
+// next frame, the clock never stopped.
+TEST_F(LinkTest, AdapterPluggedInLaterOrAgainIsReopenedAndPolled)
+{
+    QTemporaryDir dir;
+    const QString node = dir.filePath("S0");
+    meterPath = node;
+    store.values = {{"GraphingRate", 2}, {"ListingRate", 2}, {"MaxScale", 500}, {"MinScale", -50},
+                    {"ShowReso", 0},     {"LastConnectedPort", 0}, {"LastModel", 521}};
+    port.setOpenFails(node, true, serial::OpenFailure::NotFound);
+    make(1, dir.path());
+    link->startUpReconnect();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(link->ThTimer1().isActive());
+    EXPECT_EQ(main.portAdvice, node + " is not there: the adapter may be unplugged.");
+
+    port.setOpenFails(node, false);
+    QSignalSpy back(&link->keeper(), &serial::PortKeeper::deviceBack);
+    auto plugIn = [&] {
+        QFile f(node);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    plugIn();
+    ASSERT_TRUE(back.wait(5000) || back.count() > 0);
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_TRUE(link->ThTimer1().isActive());
+    EXPECT_EQ(port.writes(), QList<QByteArray>{"A"});
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(link->Linked());
+    EXPECT_EQ(main.status, "Thermometer is connected at " + node);
+    EXPECT_TRUE(main.portAdvice.isEmpty());
+
+    QFile::remove(node);
+    port.loseDevice();
+    for (int i = 0; i < 6; ++i)   // the first still sees the frame from before
+        tick();
+    EXPECT_FALSE(link->Linked());
+    port.clearWrites();
+    plugIn();
+    ASSERT_TRUE(back.wait(5000) || back.count() > 1);
+    EXPECT_EQ(port.writes(), QList<QByteArray>{"A"});
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(link->Linked());
 }
 
 TEST_F(LinkTest, ExitProgramWritesTheSettingsAndLeavesThePortAlone)

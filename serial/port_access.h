@@ -1,0 +1,48 @@
+#pragma once
+// Why a serial port could not be opened, in words a user can act on.  The
+// port searches skip such ports silently; these texts are for the tooltips,
+// the status bar and `meterctl ports --details`.
+
+#include <QString>
+
+namespace serial {
+
+enum class OpenFailure {
+    None,
+    NotFound,     // no device at that path (unplugged?)
+    Permission,   // the user may not open the device
+    Busy,         // another program holds it
+    Other,
+};
+
+// Classifies a failed open of path from Qt's error, looking at the device
+// where Qt's error does not tell (Qt reports "busy" as a permission error).
+OpenFailure classifyOpenFailure(const QString& path, int qtSerialPortError);
+
+// A sentence or two for the user: what is wrong and what to do about it.
+// systemText: the system's own message, shown for Other.
+QString explainOpenFailure(const QString& path, OpenFailure failure, const QString& systemText = {});
+
+namespace platform {
+struct DeviceGroup;
+}
+// The permission case, from what the platform says of the device's group.
+QString explainPermission(const QString& path, const platform::DeviceGroup& group);
+
+// The platform's part (one file per platform).
+namespace platform {
+// True when the current user may read and write path (the device exists).
+bool mayReadWrite(const QString& path);
+// The group that owns path and whether the user is in it now, or will be at
+// the next login (added to the group after logging in).  Empty group: unknown.
+struct DeviceGroup {
+    QString name;
+    bool memberNow = false;
+    bool memberAfterLogin = false;
+};
+DeviceGroup deviceGroup(const QString& path);
+// A program that holds path open, when this user may see it ("minicom (1234)").
+QString holderOf(const QString& path);
+} // namespace platform
+
+} // namespace serial

@@ -1,0 +1,23 @@
+// Windows side of the port diagnostics.  COM ports have no file modes or
+// groups to explain; a port in use is all Windows reports.
+#include "serial/port_access.h"
+
+namespace serial::platform {
+
+bool mayReadWrite(const QString&)
+{
+    // Windows refuses an open COM port with "access denied": that is "busy".
+    return true;
+}
+
+DeviceGroup deviceGroup(const QString&)
+{
+    return {};
+}
+
+QString holderOf(const QString&)
+{
+    return {};
+}
+
+} // namespace serial::platform

@@ -7,7 +7,7 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "thermometers")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop software for RS-232 hand-held thermometers")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "DK590 for the 590 and 589 RTD thermometers with data logger, Pellorvane for the 520 to 523 "
     "thermocouple thermometers, the headless client meterctl and the virtual meter metersim.")
 set(CPACK_STRIP_FILES ON)

@@ -14,6 +14,7 @@
 #include "serial/qt_serial_port.h"
 #include "simulator/demo_meter.h"
 #include "ui_common/platform_messages.h"
+#include "ui_common/program_icon.h"
 #include "ui_common/termination.h"
 
 #include <QApplication>
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
     ui::quietPlatformNoise();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("DK590"));
+    QApplication::setWindowIcon(ui::programIcon(ui::ProgramIcon::Dk590));
+    QGuiApplication::setDesktopFileName(QStringLiteral("dk590"));
     QCoreApplication::setApplicationVersion(QStringLiteral(METER_VERSION));
 
     QCommandLineParser parser;

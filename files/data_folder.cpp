@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -19,10 +20,21 @@ bool writableFolder(const QString& path)
 
 } // namespace
 
+QString installedShareDir()
+{
+    const QString programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (programName.isEmpty())
+        return {};
+    const QDir share(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/") + programName));
+    return share.exists() ? QDir::cleanPath(share.absolutePath()) : QString();
+}
+
 QString defaultDataDir()
 {
+    // An installed program never writes beside itself, even under a
+    // writable prefix: its folder belongs to the installation.
     const QString programDir = QCoreApplication::applicationDirPath();
-    if (writableFolder(programDir))
+    if (installedShareDir().isEmpty() && writableFolder(programDir))
         return programDir;
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }

@@ -1,6 +1,6 @@
 #include "pellorvane/form1.h"
 
-#include "pellorvane/main_picture.h"
+#include "ui_common/program_icon.h"
 
 #include <QAction>
 #include <QCursor>
@@ -54,7 +54,7 @@ bool TForm1::trayAvailable()
 
 void TForm1::FormCreate()
 {
-    TrayIcon = new QSystemTrayIcon(QIcon(paintProgramIcon(32)), this);
+    TrayIcon = new QSystemTrayIcon(ui::programIcon(ui::ProgramIcon::Pellorvane), this);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->setToolTip(QString::fromLatin1(kTrayTip));
     // The right button opens the menu by itself; the left one does it here.

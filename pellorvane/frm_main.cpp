@@ -8,6 +8,7 @@
 #include "pellorvane/link_controller.h"
 #include "pellorvane/main_picture.h"
 #include "ui_common/dialog_common.h"
+#include "ui_common/program_icon.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -130,7 +131,7 @@ TfrmMain::TfrmMain(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Main Menu"));
-    setWindowIcon(QIcon(paintProgramIcon(32, devicePixelRatioF())));
+    setWindowIcon(ui::programIcon(ui::ProgramIcon::Pellorvane));
     setFixedSize(kClientSize);
 
     Image1 = new QLabel(this);

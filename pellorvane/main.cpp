@@ -14,6 +14,7 @@
 #include "serial/qt_serial_port.h"
 #include "simulator/demo_meter.h"
 #include "ui_common/platform_messages.h"
+#include "ui_common/program_icon.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
     ui::quietPlatformNoise();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Pellorvane"));
+    QApplication::setWindowIcon(ui::programIcon(ui::ProgramIcon::Pellorvane));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pellorvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(METER_VERSION));
 
     QCommandLineParser parser;

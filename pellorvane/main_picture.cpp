@@ -255,24 +255,4 @@ QPixmap paintMainPicture(qreal dpr)
     return pixmap;
 }
 
-QPixmap paintProgramIcon(int size, qreal dpr)
-{
-    QPixmap pixmap(QSize(size, size) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    p.setPen(QPen(kCardEdge, 1.2));
-    p.setBrush(kBody);
-    p.drawRoundedRect(QRectF(7, 3, 18, 27), 4, 4);
-    p.setBrush(kLcd);
-    p.drawRect(QRectF(10, 7, 12, 8));
-    p.setBrush(QColor(220, 40, 40));
-    p.setPen(Qt::NoPen);
-    p.drawRect(QRectF(12, 18, 8, 3));
-    p.drawEllipse(QPointF(16, 25), 3, 3);
-    return pixmap;
-}
-
 } // namespace pellorvane

@@ -22,7 +22,4 @@ inline constexpr QRect kVersion{540, 10, 50, 18};    // Label1
 
 QPixmap paintMainPicture(qreal devicePixelRatio = 1.0);
 
-// The program's icon: a thermometer with a probe.
-QPixmap paintProgramIcon(int size, qreal devicePixelRatio = 1.0);
-
 } // namespace pellorvane

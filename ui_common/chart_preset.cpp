@@ -1,9 +1,11 @@
 #include "ui_common/chart_preset.h"
 
+#include "files/data_folder.h"
 #include "files/graph_file.h"
 #include "ui_common/chart.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace ui {
@@ -28,7 +30,29 @@ void applyStyle(Chart& chart)
     chart.setSubsetColor(0, kBlack);
 }
 
+// The data folder's own copy of the installed default, which the user's
+// customizing may then rewrite. A copy that fails leaves the folder as it
+// was: the preparation then writes a template of its own, or reports why not.
+void copyDefaultTemplate(const QString& dataDir, const QString& templatePath)
+{
+    const QString source = defaultChartTemplatePath();
+    if (source.isEmpty() || !QDir().mkpath(chartTemplateFolder(dataDir)))
+        return;
+    if (QFile::copy(source, templatePath))
+        QFile::setPermissions(templatePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther);
+}
+
 } // namespace
+
+QString defaultChartTemplatePath()
+{
+    const QString share = files::installedShareDir();
+    if (share.isEmpty())
+        return {};
+    const QString path = QDir(share).filePath(QStringLiteral("template/graph.ghf"));
+    return QFileInfo::exists(path) ? path : QString();
+}
 
 QString chartTemplateFolder(const QString& dataDir)
 {
@@ -66,6 +90,8 @@ PrepareChartResult PrepareChart(Chart& chart, const QString& dataDir, int series
     PrepareChartResult result;
     const QString templatePath = chartTemplatePath(dataDir);
 
+    if (!QFileInfo::exists(templatePath))
+        copyDefaultTemplate(dataDir, templatePath);
     if (QFileInfo::exists(templatePath)) {
         result.templateWarning = LoadChartFile(chart, templatePath);
         result.templateLoaded = result.templateWarning.isEmpty();

@@ -1,7 +1,8 @@
 #pragma once
 
 // DK590's chart preset: every chart is prepared from the template graph file
-// "template/graph.ghf" in the data folder, which the first preparation creates.
+// "template/graph.ghf" in the data folder, which the first preparation copies
+// from the installed default or else creates.
 
 #include <QString>
 
@@ -12,6 +13,10 @@ class Chart;
 // "<data folder>/template" and "<data folder>/template/graph.ghf".
 QString chartTemplateFolder(const QString& dataDir);
 QString chartTemplatePath(const QString& dataDir);
+
+// The default template an installed program ships
+// (share/<program>/template/graph.ghf); empty when there is none.
+QString defaultChartTemplatePath();
 
 // Writes the chart's state as a graph file. Empty string on success,
 // otherwise a message naming the file.

@@ -13,10 +13,13 @@ namespace test_support {
 
 class LineProcess {
 public:
-    LineProcess(const QString& path, const QStringList& args)
+    // An empty environment: the test's own.
+    LineProcess(const QString& path, const QStringList& args, const QProcessEnvironment& environment = {})
     {
         m_process.setProgram(path);
         m_process.setArguments(args);
+        if (!environment.isEmpty())
+            m_process.setProcessEnvironment(environment);
         m_process.start();
         m_process.waitForStarted(5000);
     }

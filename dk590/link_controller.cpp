@@ -188,15 +188,8 @@ void LinkController::reopenDevice(bool fromTick)
 
 void LinkController::showPortAdvice()
 {
-    QStringList lines;
-    if (!m_keeper.lastFailure().isEmpty())
-        lines.append(m_keeper.lastFailure());
-    if (!m_skippedPorts.isEmpty()) {
-        lines.append(QStringLiteral("The search skipped:"));
-        lines.append(m_skippedPorts);
-    }
     if (m_view)
-        m_view->setPortAdvice(lines.join(QLatin1Char('\n')));
+        m_view->setPortAdvice(serial::portAdvice(m_keeper.lastFailure(), m_skippedPorts));
 }
 
 // ---------------------------------------------------------------- ports ---

@@ -200,6 +200,11 @@ void TfrmLinkTest::addResultLine(const QString& line)
     Memo1->appendPlainText(line);
 }
 
+void TfrmLinkTest::setPortDetails(const QString& text)
+{
+    Memo1->setToolTip(text);
+}
+
 void TfrmLinkTest::searchEnded()
 {
     Memo1->show();

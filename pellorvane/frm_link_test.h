@@ -26,6 +26,7 @@ public:
     void searchStarted() override;
     void setNoLinkShown(bool shown) override;
     void addResultLine(const QString& line) override;
+    void setPortDetails(const QString& text) override;
     void searchEnded() override;
     void closeLinkTest() override;
 

@@ -202,8 +202,15 @@ void LinkController::FormActivate()
         }
     }
     showPortAdvice();
-    if (m_linkTest)
+    if (m_linkTest) {
+        QStringList details;
+        for (const serial::PortEntry& entry : m_allPorts) {
+            const QString known = serial::portDetails(entry);
+            details.append(known.isEmpty() ? entry.name : entry.name + QLatin1Char('\n') + known);
+        }
+        m_linkTest->setPortDetails(details.join(QStringLiteral("\n\n")));
         m_linkTest->searchEnded();
+    }
     setState(found ? LinkState::Linked : LinkState::NotLinked);
     emit searchFinished(found);
 }
@@ -509,15 +516,8 @@ void LinkController::reopenDevice(bool fromTick)
 
 void LinkController::showPortAdvice()
 {
-    QStringList lines;
-    if (!m_keeper.lastFailure().isEmpty())
-        lines.append(m_keeper.lastFailure());
-    if (!m_skippedPorts.isEmpty()) {
-        lines.append(QStringLiteral("The search skipped:"));
-        lines.append(m_skippedPorts);
-    }
     if (m_main)
-        m_main->setPortAdvice(lines.join(QLatin1Char('\n')));
+        m_main->setPortAdvice(serial::portAdvice(m_keeper.lastFailure(), m_skippedPorts));
 }
 
 // ---------------------------------------------------------------- helpers ---

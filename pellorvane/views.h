@@ -88,6 +88,9 @@ public:
     virtual void searchStarted() = 0;
     virtual void setNoLinkShown(bool shown) = 0;
     virtual void addResultLine(const QString& line) = 0;
+    // What is known of the ports the search could try (description, maker,
+    // by-id names), for a tooltip.
+    virtual void setPortDetails(const QString& text) { Q_UNUSED(text); }
     // Shows Memo1, hides lblSearch, gives the pointer back.
     virtual void searchEnded() = 0;
     virtual void closeLinkTest() = 0;

@@ -21,6 +21,18 @@ OpenFailure classifyOpenFailure(const QString& path, int qtSerialPortError)
     }
 }
 
+QString portAdvice(const QString& failure, const QStringList& skipped)
+{
+    QStringList lines;
+    if (!failure.isEmpty())
+        lines.append(failure);
+    if (!skipped.isEmpty()) {
+        lines.append(QStringLiteral("The search skipped:"));
+        lines.append(skipped);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString explainPermission(const QString& path, const platform::DeviceGroup& group)
 {
     // A group the user is in already, or root's, cannot be the way in.

@@ -4,6 +4,7 @@
 // the status bar and `meterctl ports --details`.
 
 #include <QString>
+#include <QStringList>
 
 namespace serial {
 
@@ -22,6 +23,10 @@ OpenFailure classifyOpenFailure(const QString& path, int qtSerialPortError);
 // A sentence or two for the user: what is wrong and what to do about it.
 // systemText: the system's own message, shown for Other.
 QString explainOpenFailure(const QString& path, OpenFailure failure, const QString& systemText = {});
+
+// The text of a port tooltip: why the link's port cannot be used now, then
+// the ports a search had to skip and why.  Empty when all is well.
+QString portAdvice(const QString& failure, const QStringList& skipped);
 
 namespace platform {
 struct DeviceGroup;

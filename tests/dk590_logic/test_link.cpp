@@ -94,7 +94,7 @@ struct LinkTest : ::testing::Test {
 
 TEST_F(LinkTest, UnopenablePortIsRemovedAndTheFullListPositionRemembered)
 {
-    port.setOpenFails(QStringLiteral("/dev/S0"));
+    port.setOpenFails(QStringLiteral("/dev/S0"), true, OpenFailure::Busy);
     meterOn(1);
     make(2);
     EXPECT_EQ(view.ports, (QStringList{"S0", "S1"}));
@@ -117,6 +117,10 @@ TEST_F(LinkTest, UnopenablePortIsRemovedAndTheFullListPositionRemembered)
     EXPECT_TRUE(link->ThTimer1().isActive());
     EXPECT_EQ(link->ThTimer1().interval(), kFirstInterval);
     EXPECT_EQ(port.writes(), (QList<QByteArray>{kLongIdRequest, command('a')}));
+    // Skipped silently; the port box's tooltip says why.
+    EXPECT_TRUE(view.messages.isEmpty());
+    EXPECT_EQ(view.portAdvice,
+              "The search skipped:\n/dev/S0 is in use by another program. Close that program and try again.");
 }
 
 struct SearchReply {

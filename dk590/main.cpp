@@ -56,7 +56,8 @@ const char kUsage[] =
     "                   answer the start-up question about the rows of a recording\n"
     "                   that ended unexpectedly (the journal in the data folder):\n"
     "                   put them back into the real-time list, save them as a text\n"
-    "                   file, or throw them away\n"
+    "                   file, or throw them away (without this option the program\n"
+    "                   asks; offscreen, where nobody can answer, it restores)\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
     "\n"
@@ -163,6 +164,11 @@ int main(int argc, char** argv)
     files::RowJournal journal(QStringLiteral("dk590"), files::kDk590ListColumns);
     if (!journal.claim(dataDir))
         std::fprintf(stderr, "dk590: recorded rows are not kept in a journal: %s\n", qPrintable(journal.errorString()));
+
+    // Nobody could answer the question: the rows go back into the list, nothing is lost.
+    const QString platform = QGuiApplication::platformName();
+    if (!journalAnswer && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")))
+        journalAnswer = ui::JournalAnswer{ui::JournalChoice::Restore, {}};
 
     dk590::TfrmMain frmMain({settings, sampling, link, dataLogger, dataDir, ports, parser.isSet(logOption),
                              parser.isSet(runOption), parser.isSet(downloadOption),

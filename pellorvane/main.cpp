@@ -55,7 +55,9 @@ const char kUsage[] =
     "                     answer the start-up question about the rows of a\n"
     "                     recording that ended unexpectedly (the journal in the\n"
     "                     data folder): put them back into the tabular window,\n"
-    "                     save them as a text file, or throw them away\n"
+    "                     save them as a text file, or throw them away (without\n"
+    "                     this option the program asks; offscreen, where nobody\n"
+    "                     can answer, it restores)\n"
     "  --help             show this text\n"
     "  --version          show the program's version\n"
     "\n"
@@ -180,6 +182,9 @@ int main(int argc, char** argv)
         if (!journal.claim(dataDir))
             std::fprintf(stderr, "pellorvane: recorded rows are not kept in a journal: %s\n",
                          qPrintable(journal.errorString()));
+        // Nobody could answer the question: the rows go back into the table, nothing is lost.
+        if (!journalAnswer && headless())
+            journalAnswer = ui::JournalAnswer{ui::JournalChoice::Restore, {}};
         pellorvane::Program program({link, recording, settings, parser.isSet(logOption), parser.isSet(runOption),
                                      journal.claimed() ? &journal : nullptr, journalAnswer});
         QObject::connect(&program, &pellorvane::Program::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -52,8 +52,9 @@ void appendRows(benchmark::State& state, Sync sync)
     qint64 rows = 0;
     for (auto _ : state) {
         journal.append(kRow);
-        // A day at one row a second is 86,400 rows: start over well before the file gets unusual.
-        if (++rows % 200000 == 0) {
+        // A million rows is twelve days at one a second: start over there, so
+        // the file stays the size a real journal reaches.
+        if (++rows % 1000000 == 0) {
             state.PauseTiming();
             journal.reset();
             state.ResumeTiming();

@@ -718,7 +718,8 @@ void TfrmMain::offerJournal()
         return files::WriteTableText(path, source, 1, source.rowCount(), files::dk590TableSeparator(path)).error;
     };
     rows.release = [&found] { found = SampleRows(); };
-    const ui::JournalOutcome outcome = ui::offerJournal(*m_journal, this, QStringLiteral("DK590"), m_sampling.locale(),
+    const ui::JournalOutcome outcome = ui::offerJournal(*m_journal, this, QStringLiteral("DK590"),
+                                                        QStringLiteral("the real-time list"), m_sampling.locale(),
                                                         rows, m_journalAnswer);
     if (!outcome.problem.isEmpty())
         std::fprintf(stderr, "dk590: journal: %s\n", qPrintable(outcome.problem));

@@ -222,7 +222,7 @@ void Program::offerJournal()
     };
     rows.release = [&found] { found = TabularRows(); };
     const ui::JournalOutcome outcome = ui::offerJournal(*m_journal, frmMain.get(), QStringLiteral("Pellorvane"),
-                                                        m_recording.locale(), rows, m_journalAnswer);
+                                                        QStringLiteral("the Tabular window"), m_recording.locale(), rows, m_journalAnswer);
     if (!outcome.problem.isEmpty())
         std::fprintf(stderr, "pellorvane: journal: %s\n", qPrintable(outcome.problem));
     switch (outcome.choice) {

@@ -22,15 +22,15 @@ std::optional<JournalAnswer> parseJournalAnswer(const QString& text)
     return std::nullopt;
 }
 
-QString journalOfferText(qsizetype rows, const QDateTime& started, const QLocale& locale)
+QString journalOfferText(qsizetype rows, const QDateTime& started, const QLocale& locale, const QString& place)
 {
     const QString count = rows == 1 ? QStringLiteral("1 row was") : QStringLiteral("%1 rows were").arg(locale.toString(rows));
     const QString since = started.isValid()
         ? QStringLiteral(" (started %1)").arg(locale.toString(started.toLocalTime(), QLocale::ShortFormat))
         : QString();
     return QStringLiteral("The last recording%1 ended unexpectedly. %2 kept.\n\n"
-                          "Restore them into the table, save them as a text file, or discard them?")
-        .arg(since, count);
+                          "Restore them into %3, save them as a text file, or discard them?")
+        .arg(since, count, place);
 }
 
 JournalChoice askJournalChoice(QWidget* parent, const QString& title, const QString& text)
@@ -38,7 +38,8 @@ JournalChoice askJournalChoice(QWidget* parent, const QString& title, const QStr
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("journalOffer"));
     QPushButton* restore = box.addButton(QStringLiteral("&Restore"), QMessageBox::AcceptRole);
-    QPushButton* save = box.addButton(QStringLiteral("&Save as Text..."), QMessageBox::ActionRole);
+    // Both accept: the layout keeps them together, in this order, before Discard.
+    QPushButton* save = box.addButton(QStringLiteral("&Save as Text..."), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
     restore->setObjectName(QStringLiteral("btnRestore"));
     save->setObjectName(QStringLiteral("btnSaveText"));
@@ -54,8 +55,8 @@ JournalChoice askJournalChoice(QWidget* parent, const QString& title, const QStr
     return JournalChoice::Restore;
 }
 
-JournalOutcome offerJournal(files::RowJournal& journal, QWidget* parent, const QString& title, const QLocale& locale,
-                            const JournalRows& rows, const std::optional<JournalAnswer>& preset,
+JournalOutcome offerJournal(files::RowJournal& journal, QWidget* parent, const QString& title, const QString& place,
+                            const QLocale& locale, const JournalRows& rows, const std::optional<JournalAnswer>& preset,
                             JournalDialogs dialogs)
 {
     JournalOutcome outcome;
@@ -63,12 +64,17 @@ JournalOutcome offerJournal(files::RowJournal& journal, QWidget* parent, const Q
         return outcome;
     if (!dialogs.ask)
         dialogs.ask = [&](qsizetype count, const QDateTime& started) {
-            return askJournalChoice(parent, title, journalOfferText(count, started, locale));
+            return askJournalChoice(parent, title, journalOfferText(count, started, locale, place));
         };
     if (!dialogs.chooseTextFile)
         dialogs.chooseTextFile = [&] {
-            return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Rows As"), QString(),
-                                                QStringLiteral("Text files (*.txt);;All files (*)"));
+            QFileDialog dialog(parent, QStringLiteral("Save Rows As"), QString(),
+                               QStringLiteral("Text files (*.txt);;All files (*)"));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(QStringLiteral("txt"));
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return QString();
+            return dialog.selectedFiles().first();
         };
     if (!dialogs.message)
         dialogs.message = [&](const QString& text) { QMessageBox::warning(parent, title, text); };

@@ -30,8 +30,9 @@ struct JournalAnswer {
 // The value of --restore-journal: "restore", "discard" or "save=FILE".
 std::optional<JournalAnswer> parseJournalAnswer(const QString& text);
 
-// "The last recording (started 12/12/26 10:56) did not end normally. 1,234 rows were kept. ..."
-QString journalOfferText(qsizetype rows, const QDateTime& started, const QLocale& locale);
+// "The last recording (started 12/12/26 10:56) ended unexpectedly. 1,234 rows were kept. ..."
+// place: where Restore puts them ("the real-time list").
+QString journalOfferText(qsizetype rows, const QDateTime& started, const QLocale& locale, const QString& place);
 
 // What the offer does with the rows; the program's table is behind these.
 struct JournalRows {
@@ -62,8 +63,8 @@ struct JournalOutcome {
 // command line's answer) and opens the journal for the new run: after the
 // restored rows, or empty. A file that is no journal of this program is
 // renamed to "<name>.bad" and a new journal begins.
-JournalOutcome offerJournal(files::RowJournal& journal, QWidget* parent, const QString& title, const QLocale& locale,
-                            const JournalRows& rows, const std::optional<JournalAnswer>& preset,
+JournalOutcome offerJournal(files::RowJournal& journal, QWidget* parent, const QString& title, const QString& place,
+                            const QLocale& locale, const JournalRows& rows, const std::optional<JournalAnswer>& preset,
                             JournalDialogs dialogs = {});
 
 // The offer's own message box; object names "btnRestore", "btnSaveText", "btnDiscard".

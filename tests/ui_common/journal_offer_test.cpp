@@ -133,7 +133,8 @@ struct JournalOffer : ::testing::Test {
     ui::JournalOutcome offer(const std::optional<ui::JournalAnswer>& preset = std::nullopt)
     {
         EXPECT_TRUE(journal.claim(dir.path()));
-        return ui::offerJournal(journal, nullptr, "Pellorvane", QLocale::c(), rows, preset, dialogs);
+        return ui::offerJournal(journal, nullptr, "Pellorvane", "the Tabular window", QLocale::c(), rows, preset,
+                                dialogs);
     }
 };
 
@@ -211,7 +212,8 @@ TEST_F(JournalOffer, NothingToOfferAsksNothing)
         leaveJournal(0);
         files::RowJournal next(kProgram, kCells);
         ASSERT_TRUE(next.claim(dir.path()));
-        EXPECT_EQ(ui::offerJournal(next, nullptr, "Pellorvane", QLocale::c(), rows, std::nullopt, dialogs).choice,
+        EXPECT_EQ(ui::offerJournal(next, nullptr, "Pellorvane", "the Tabular window", QLocale::c(), rows,
+                                   std::nullopt, dialogs).choice,
                   ui::JournalChoice::None);
         EXPECT_TRUE(next.isOpen());
     }
@@ -261,8 +263,10 @@ TEST(JournalAnswer, ParsesTheOptionsValue)
 TEST(JournalAnswer, TheQuestionCountsRowsInTheUsersLocale)
 {
     const QDateTime started(QDate(2026, 12, 12), QTime(9, 5), Qt::LocalTime);
-    const QString german = ui::journalOfferText(1234, started, QLocale(QLocale::German, QLocale::Germany));
+    const QString german =
+        ui::journalOfferText(1234, started, QLocale(QLocale::German, QLocale::Germany), "the real-time list");
     EXPECT_TRUE(german.contains("1.234 rows were kept")) << german.toStdString();
     EXPECT_TRUE(german.contains("12.12.26")) << german.toStdString();
-    EXPECT_TRUE(ui::journalOfferText(1, {}, QLocale::c()).contains("ended unexpectedly. 1 row was kept"));
+    EXPECT_TRUE(german.contains("Restore them into the real-time list,")) << german.toStdString();
+    EXPECT_TRUE(ui::journalOfferText(1, {}, QLocale::c(), "the list").contains("ended unexpectedly. 1 row was kept"));
 }

@@ -164,6 +164,9 @@ int main(int argc, char** argv)
     files::RowJournal journal(QStringLiteral("dk590"), files::kDk590ListColumns);
     if (!journal.claim(dataDir))
         std::fprintf(stderr, "dk590: recorded rows are not kept in a journal: %s\n", qPrintable(journal.errorString()));
+    journal.setErrorHandler([](const QString& error) {
+        std::fprintf(stderr, "dk590: journal: %s\n", qPrintable(error));
+    });
 
     // Nobody could answer the question: the rows go back into the list, nothing is lost.
     const QString platform = QGuiApplication::platformName();

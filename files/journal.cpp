@@ -316,6 +316,8 @@ bool RowJournal::syncNow()
     QString reason;
     if (!syncFileData(m_file, &reason)) {
         m_error = QStringLiteral("Saving the journal \"%1\" to disk failed: %2.").arg(m_path, reason);
+        if (m_onError)
+            m_onError(m_error);
         return false;
     }
     return true;
@@ -330,6 +332,8 @@ void RowJournal::fail(const QString& what)
     m_dirty = false;
     if (m_file.isOpen())
         m_file.close();
+    if (m_onError)
+        m_onError(what);
 }
 
 } // namespace files

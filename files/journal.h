@@ -95,6 +95,8 @@ public:
     void finish();
 
     QString errorString() const { return m_error; }
+    // Told once each time the journal stops being written (or synced), with the reason.
+    void setErrorHandler(std::function<void(const QString&)> handler) { m_onError = std::move(handler); }
     int syncCount() const { return m_syncCount; }
     bool syncPending() const { return m_dirty; }
     // Milliseconds of a monotonic clock (tests).
@@ -118,6 +120,7 @@ private:
     QTimer m_syncTimer;
     QElapsedTimer m_elapsed;
     std::function<qint64()> m_now;
+    std::function<void(const QString&)> m_onError;
     qint64 m_lastSync = 0;
     bool m_everSynced = false;
     bool m_dirty = false;

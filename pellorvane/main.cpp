@@ -182,6 +182,9 @@ int main(int argc, char** argv)
         if (!journal.claim(dataDir))
             std::fprintf(stderr, "pellorvane: recorded rows are not kept in a journal: %s\n",
                          qPrintable(journal.errorString()));
+        journal.setErrorHandler([](const QString& error) {
+            std::fprintf(stderr, "pellorvane: journal: %s\n", qPrintable(error));
+        });
         // Nobody could answer the question: the rows go back into the table, nothing is lost.
         if (!journalAnswer && headless())
             journalAnswer = ui::JournalAnswer{ui::JournalChoice::Restore, {}};

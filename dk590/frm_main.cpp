@@ -566,6 +566,10 @@ TfrmList* TfrmMain::createList()
 {
     auto* list = new TfrmList;
     m_list = list;
+    if (m_restoredRows) {
+        list->model()->setRows(std::move(*m_restoredRows));
+        m_restoredRows.reset();
+    }
     if (m_journalOffered)
         attachJournal(list);
     if (m_logStatus) {
@@ -640,6 +644,10 @@ void TfrmMain::FormShow()
 {
     if (m_closing)
         return;
+    // Before the link starts: no row of this run can be recorded while the old rows are undecided.
+    offerJournal();
+    if (m_closing)
+        return;
     createPanel();
 
     m_sampling.PrepareGraph();
@@ -656,10 +664,6 @@ void TfrmMain::FormShow()
 
     createList();
     layoutLiveWindows();
-    // Before any Run: no row of this run can be recorded while the old rows are undecided.
-    offerJournal();
-    if (m_closing)
-        return;
 
     if (m_autoDownload)
         onceConnected([this] { DataLogger1Click(); });
@@ -709,10 +713,8 @@ void TfrmMain::offerJournal()
     rows.collect = [&found](qsizetype number, const QStringView* cells, int count) {
         found.append(number, cells, count);
     };
-    rows.restore = [this, &found] {
-        if (m_list)
-            m_list->model()->setRows(found);
-    };
+    // The real-time list is made after the link has started; it takes them then.
+    rows.restore = [this, &found] { m_restoredRows = found; };
     rows.saveText = [&found](const QString& path) {
         const VisibleColumns source(found);
         return files::WriteTableText(path, source, 1, source.rowCount(), files::dk590TableSeparator(path)).error;
@@ -729,8 +731,6 @@ void TfrmMain::offerJournal()
     case ui::JournalChoice::Discard: logLine(QStringLiteral("journal discarded %1 rows").arg(outcome.rows)); break;
     case ui::JournalChoice::None: break;
     }
-    if (m_list)
-        attachJournal(m_list);
 }
 
 void TfrmMain::attachJournal(TfrmList* list)

@@ -5,6 +5,7 @@
 // commands to the link and sampling logic, and runs the start-up and
 // shut-down order.
 
+#include "dk590/frm_list.h"
 #include "dk590/frm_panel.h"
 #include "dk590/views.h"
 #include "serial/port_list.h"
@@ -211,6 +212,7 @@ private:
     files::RowJournal* m_journal = nullptr;
     std::optional<ui::JournalAnswer> m_journalAnswer;
     bool m_journalOffered = false;
+    std::optional<SampleRows> m_restoredRows;   // for the real-time list, once it is made
 
     PanelGlyphs m_glyphs;
     QMdiArea* m_mdi = nullptr;

@@ -1,5 +1,7 @@
 #include "dk590/frm_list.h"
 
+#include "files/journal.h"
+
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -234,8 +236,20 @@ int TfrmList::sampleRowCount() const
     return m_model->dataRowCount();
 }
 
+void TfrmList::setJournal(files::RowJournal* journal)
+{
+    m_journal = journal;
+    if (journal)
+        connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_journal->reset(); });
+}
+
 void TfrmList::AddSampleRow(const SampleRow& row)
 {
+    // In the journal before anyone can see the row: a row shown is a row kept.
+    if (m_journal) {
+        const QStringView cells[] = {row.date, row.time, row.value, row.unit, row.status};
+        m_journal->append(cells, 5);
+    }
     m_model->append(row);
     Grid1->scrollToBottom();
 }

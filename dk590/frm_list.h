@@ -14,6 +14,10 @@
 
 class QTableView;
 
+namespace files {
+class RowJournal;
+}
+
 namespace dk590 {
 
 // The rows of a list, kept as a few small integers per row plus one run of
@@ -102,11 +106,16 @@ public:
     void AddSampleRow(const SampleRow& row) override;
     void clearSampleRows() override;
 
+    // The real-time list's rows also go to the journal (columns 1..5, before
+    // the row shows); clearing the list starts the journal over.
+    void setJournal(files::RowJournal* journal);
+
     SampleTableModel* model() const { return m_model; }
     QTableView* Grid1 = nullptr;
 
 private:
     SampleTableModel* m_model = nullptr;
+    files::RowJournal* m_journal = nullptr;
 };
 
 } // namespace dk590

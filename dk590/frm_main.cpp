@@ -11,6 +11,8 @@
 #include "dk590/link_controller.h"
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
+#include "files/journal.h"
+#include "files/tabular.h"
 #include "ui_common/chart.h"
 #include "ui_common/dialog_common.h"
 #include "ui_common/scope_dialog.h"
@@ -113,6 +115,25 @@ bool fitsSetting(double value)
     return t >= std::numeric_limits<int>::min() && t <= std::numeric_limits<int>::max();
 }
 
+// Rows as Save writes a list: the columns the user sees, not the status.
+class VisibleColumns : public files::TableSource {
+public:
+    explicit VisibleColumns(const SampleRows& rows)
+        : m_rows(rows)
+    {
+    }
+    qsizetype rowCount() const override { return m_rows.count(); }
+    int columnCount() const override { return SampleTableModel::kStatusColumn; }
+    QString cellText(qsizetype row, int column) const override { return m_rows.text(row, column); }
+    void appendCellText(QString& line, qsizetype row, int column) const override
+    {
+        m_rows.appendText(line, row, column);
+    }
+
+private:
+    const SampleRows& m_rows;
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
@@ -126,6 +147,8 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     , m_logStatus(setup.logStatus)
     , m_autoRun(setup.autoRun)
     , m_autoDownload(setup.autoDownload)
+    , m_journal(setup.journal)
+    , m_journalAnswer(setup.journalAnswer)
     , m_glyphs(qApp->devicePixelRatio())
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -559,6 +582,12 @@ TfrmList* TfrmMain::createList()
 {
     auto* list = new TfrmList;
     m_list = list;
+    if (m_restoredRows) {
+        list->model()->setRows(std::move(*m_restoredRows));
+        m_restoredRows.reset();
+    }
+    if (m_journalOffered)
+        attachJournal(list);
     if (m_logStatus) {
         connect(list->model(), &QAbstractItemModel::rowsInserted, this,
                 [this, model = list->model()](const QModelIndex&, int first, int last) {
@@ -631,6 +660,10 @@ void TfrmMain::FormShow()
 {
     if (m_closing)
         return;
+    // Before the link starts: no row of this run can be recorded while the old rows are undecided.
+    offerJournal();
+    if (m_closing)
+        return;
     createPanel();
 
     m_sampling.PrepareGraph();
@@ -685,6 +718,49 @@ void TfrmMain::layoutLiveWindows()
     }
 }
 
+void TfrmMain::offerJournal()
+{
+    if (!m_journal || m_journalOffered)
+        return;
+    m_journalOffered = true;
+    // Numbered as the table reader numbers a file's rows: the rows are the list's from row 1.
+    SampleRows found;
+    ui::JournalRows rows;
+    rows.collect = [&found](qsizetype number, const QStringView* cells, int count) {
+        found.append(number, cells, count);
+    };
+    // The real-time list is made after the link has started; it takes them then.
+    rows.restore = [this, &found] { m_restoredRows = found; };
+    rows.saveText = [&found](const QString& path) {
+        const VisibleColumns source(found);
+        return files::WriteTableText(path, source, 1, source.rowCount(), files::dk590TableSeparator(path)).error;
+    };
+    rows.release = [&found] { found = SampleRows(); };
+    const ui::JournalOutcome outcome = ui::offerJournal(*m_journal, this, QStringLiteral("DK590"),
+                                                        QStringLiteral("the real-time list"), m_sampling.locale(),
+                                                        rows, m_journalAnswer);
+    if (!outcome.problem.isEmpty())
+        std::fprintf(stderr, "dk590: journal: %s\n", qPrintable(outcome.problem));
+    switch (outcome.choice) {
+    case ui::JournalChoice::Restore: logLine(QStringLiteral("journal restored %1 rows").arg(outcome.rows)); break;
+    case ui::JournalChoice::SaveText: logLine(QStringLiteral("journal saved %1 rows").arg(outcome.rows)); break;
+    case ui::JournalChoice::Discard: logLine(QStringLiteral("journal discarded %1 rows").arg(outcome.rows)); break;
+    case ui::JournalChoice::None: break;
+    }
+}
+
+void TfrmMain::attachJournal(TfrmList* list)
+{
+    if (!m_journal)
+        return;
+    list->setJournal(m_journal);
+    // A list window closed takes its rows along; a new one counts from 1 again.
+    connect(list, &QObject::destroyed, this, [this] {
+        if (!m_closed)
+            m_journal->reset();
+    });
+}
+
 void TfrmMain::onceConnected(const std::function<void()>& action)
 {
     if (m_link.Connected()) {
@@ -722,6 +798,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     m_closing = true;
     closeSplash();
     m_link.shutDown();
+    // A clean end: the rows need no keeping.
+    if (m_journal)
+        m_journal->finish();
     FlashTimer.stop();
     MaxMinTimer.stop();
     m_closed = true;

@@ -5,9 +5,11 @@
 // commands to the link and sampling logic, and runs the start-up and
 // shut-down order.
 
+#include "dk590/frm_list.h"
 #include "dk590/frm_panel.h"
 #include "dk590/views.h"
 #include "serial/port_list.h"
+#include "ui_common/journal_offer.h"
 
 #include <QList>
 #include <functional>
@@ -23,6 +25,10 @@ class QMdiArea;
 class QMdiSubWindow;
 class QToolBar;
 class QToolButton;
+
+namespace files {
+class RowJournal;
+}
 
 namespace ui {
 class Chart;
@@ -54,6 +60,8 @@ public:
         bool logStatus = false;             // status changes and recorded rows to stderr
         bool autoRun = false;               // Run as soon as the meter is found
         bool autoDownload = false;          // Data Logger as soon as the meter is found
+        files::RowJournal* journal = nullptr;            // the real-time list's rows; claimed
+        std::optional<ui::JournalAnswer> journalAnswer{};  // answers the journal offer without asking
     };
 
     explicit TfrmMain(const Setup& setup, QWidget* parent = nullptr);
@@ -189,6 +197,10 @@ private:
     // Graph and list at their start-up places for the frame's current size.
     void layoutLiveWindows();
     void logLine(const QString& line) const;
+    // A journal left by a run that did not end cleanly: its rows offered,
+    // then the journal of this run opened for the real-time list.
+    void offerJournal();
+    void attachJournal(TfrmList* list);
 
     SettingsStore& m_settings;
     Sampling& m_sampling;
@@ -199,6 +211,10 @@ private:
     bool m_logStatus = false;
     bool m_autoRun = false;
     bool m_autoDownload = false;
+    files::RowJournal* m_journal = nullptr;
+    std::optional<ui::JournalAnswer> m_journalAnswer;
+    bool m_journalOffered = false;
+    std::optional<SampleRows> m_restoredRows;   // for the real-time list, once it is made
 
     PanelGlyphs m_glyphs;
     QMdiArea* m_mdi = nullptr;

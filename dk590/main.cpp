@@ -9,10 +9,12 @@
 #include "dk590/settings_store.h"
 #include "files/data_folder.h"
 #include "files/dk590_settings.h"
+#include "files/journal.h"
 #include "serial/clock.h"
 #include "serial/port_list.h"
 #include "serial/qt_serial_port.h"
 #include "simulator/demo_meter.h"
+#include "ui_common/journal_offer.h"
 #include "ui_common/platform_messages.h"
 #include "ui_common/program_icon.h"
 #include "ui_common/termination.h"
@@ -25,6 +27,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #ifndef METER_VERSION
 #define METER_VERSION "0.0.0"
@@ -50,6 +53,12 @@ const char kUsage[] =
     "                   error, one line each (\"dk590: status 1 On Connection\",\n"
     "                   \"dk590: row 1<TAB>date<TAB>time<TAB>value<TAB>unit<TAB>status\"),\n"
     "                   and the data logger's downloads and data sets\n"
+    "  --restore-journal restore|save=FILE|discard\n"
+    "                   answer the start-up question about the rows of a recording\n"
+    "                   that ended unexpectedly (the journal in the data folder):\n"
+    "                   put them back into the real-time list, save them as a text\n"
+    "                   file, or throw them away (without this option the program\n"
+    "                   asks; offscreen, where nobody can answer, it restores)\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
     "\n"
@@ -73,10 +82,12 @@ int main(int argc, char** argv)
     const QCommandLineOption logOption(QStringLiteral("log-status"));
     const QCommandLineOption runOption(QStringLiteral("run"));
     const QCommandLineOption downloadOption(QStringLiteral("download"));
+    const QCommandLineOption journalOption(QStringLiteral("restore-journal"), QString(), QStringLiteral("ANSWER"));
     const QCommandLineOption helpOption(QStringLiteral("help"));
     const QCommandLineOption versionOption(QStringLiteral("version"));
     parser.addOptions(
-        {portOption, dataDirOption, demoOption, runOption, downloadOption, logOption, helpOption, versionOption});
+        {portOption, dataDirOption, demoOption, runOption, downloadOption, logOption, journalOption, helpOption,
+         versionOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "dk590: %s\n%s", qPrintable(parser.errorText()), kUsage);
@@ -94,6 +105,16 @@ int main(int argc, char** argv)
     if (parser.isSet(versionOption)) {
         std::printf("dk590 %s\n", METER_VERSION);
         return 0;
+    }
+
+    std::optional<ui::JournalAnswer> journalAnswer;
+    if (parser.isSet(journalOption)) {
+        journalAnswer = ui::parseJournalAnswer(parser.value(journalOption));
+        if (!journalAnswer) {
+            std::fprintf(stderr, "dk590: --restore-journal takes restore, save=FILE or discard, not %s\n%s",
+                         qPrintable(parser.value(journalOption)), kUsage);
+            return 2;
+        }
     }
 
     QString dataDir = parser.isSet(dataDirOption) ? parser.value(dataDirOption) : files::defaultDataDir();
@@ -142,8 +163,22 @@ int main(int argc, char** argv)
     dk590::LinkController link(port, clock, delay, settings, sampling);
     dk590::DataLogger dataLogger(port, clock, delay, link, dataDir);
 
+    // Each running program on the data folder keeps a journal of its own.
+    files::RowJournal journal(QStringLiteral("dk590"), files::kDk590ListColumns);
+    if (!journal.claim(dataDir))
+        std::fprintf(stderr, "dk590: recorded rows are not kept in a journal: %s\n", qPrintable(journal.errorString()));
+    journal.setErrorHandler([](const QString& error) {
+        std::fprintf(stderr, "dk590: journal: %s\n", qPrintable(error));
+    });
+
+    // Nobody could answer the question: the rows go back into the list, nothing is lost.
+    const QString platform = QGuiApplication::platformName();
+    if (!journalAnswer && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")))
+        journalAnswer = ui::JournalAnswer{ui::JournalChoice::Restore, {}};
+
     dk590::TfrmMain frmMain({settings, sampling, link, dataLogger, dataDir, ports, parser.isSet(logOption),
-                             parser.isSet(runOption), parser.isSet(downloadOption)});
+                             parser.isSet(runOption), parser.isSet(downloadOption),
+                             journal.claimed() ? &journal : nullptr, journalAnswer});
     frmMain.setSplash(splash);
     mainWindow = &frmMain;
     app.setQuitOnLastWindowClosed(false);

@@ -1,5 +1,6 @@
 #include "pellorvane/frm_list.h"
 
+#include "files/journal.h"
 #include "pellorvane/help.h"
 #include "pellorvane/rate_box.h"
 #include "pellorvane/tabular_files.h"
@@ -100,11 +101,11 @@ void TabularModel::clear()
     setRows(TabularRows());
 }
 
-void TabularModel::setRows(TabularRows rows)
+void TabularModel::setRows(TabularRows rows, bool unsaved)
 {
     beginResetModel();
     m_rows = std::move(rows);
-    m_unsaved = false;
+    m_unsaved = unsaved;
     endResetModel();
 }
 
@@ -231,8 +232,22 @@ int TfrmList::recordedRows() const
     return m_model->recordedRows();
 }
 
+void TfrmList::setJournal(files::RowJournal* journal)
+{
+    m_journal = journal;
+    if (journal)
+        connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_journal->reset(); });
+}
+
 void TfrmList::appendRow(const SampleRow& row)
 {
+    // In the journal before anyone can see the row: a row shown is a row kept.
+    if (m_journal) {
+        QStringView cells[kTableColumns - 1];
+        for (int c = ColDate; c < kTableColumns; ++c)
+            cells[c - 1] = row[static_cast<std::size_t>(c)];
+        m_journal->append(cells, kTableColumns - 1);
+    }
     m_model->append(row);
     Grid1->scrollToBottom();
 }

@@ -18,6 +18,10 @@ class QAction;
 class QPushButton;
 class QTableView;
 
+namespace files {
+class RowJournal;
+}
+
 namespace pellorvane {
 
 class RateBox;
@@ -48,7 +52,8 @@ public:
 
     // The rows as they stand; a reader fills a new set and hands it over whole.
     const TabularRows& rows() const { return m_rows; }
-    void setRows(TabularRows rows);
+    // unsaved: rows that are in no file (restored from the journal).
+    void setRows(TabularRows rows, bool unsaved = false);
     // Rows recorded since the table was last cleared, read or saved whole.
     bool unsaved() const { return m_unsaved; }
     void markSaved() { m_unsaved = false; }
@@ -71,6 +76,10 @@ public:
     void setRateText(const QString& text) override;
     void setRunPauseEnabled(bool runEnabled, bool pauseEnabled) override;
     bool acceptsRows() const override;
+
+    // Recorded rows also go to the journal (columns 1..8, before the row
+    // shows); clearing or replacing the table starts the journal over.
+    void setJournal(files::RowJournal* journal);
 
     // "Output To Graph" draws into this window.
     void setGraphList(TfrmGraphList* graphList);
@@ -114,6 +123,7 @@ private:
     Recording& m_recording;
     TabularModel* m_model = nullptr;
     TabularFiles* m_files = nullptr;
+    files::RowJournal* m_journal = nullptr;
 };
 
 } // namespace pellorvane

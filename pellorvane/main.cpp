@@ -2,6 +2,7 @@
 // logic and the recording are made here, the windows by Program.
 
 #include "files/data_folder.h"
+#include "files/journal.h"
 #include "files/pellorvane_settings.h"
 #include "pellorvane/link_controller.h"
 #include "ui_common/termination.h"
@@ -13,6 +14,7 @@
 #include "serial/port_list.h"
 #include "serial/qt_serial_port.h"
 #include "simulator/demo_meter.h"
+#include "ui_common/journal_offer.h"
 #include "ui_common/platform_messages.h"
 #include "ui_common/program_icon.h"
 
@@ -23,6 +25,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #ifndef METER_VERSION
 #define METER_VERSION "0.0.0"
@@ -49,6 +52,13 @@ const char kUsage[] =
     "                     (\"pellorvane: status No Connection\",\n"
     "                     \"pellorvane: row 1<TAB>date<TAB>time<TAB>T1<TAB>...<TAB>\",\n"
     "                     \"pellorvane: point 0<TAB>hh:mm:ss<TAB>T1[<TAB>T2]\")\n"
+    "  --restore-journal restore|save=FILE|discard\n"
+    "                     answer the start-up question about the rows of a\n"
+    "                     recording that ended unexpectedly (the journal in the\n"
+    "                     data folder): put them back into the tabular window,\n"
+    "                     save them as a text file, or throw them away (without\n"
+    "                     this option the program asks; offscreen, where nobody\n"
+    "                     can answer, it restores)\n"
     "  --help             show this text\n"
     "  --version          show the program's version\n"
     "\n"
@@ -82,10 +92,11 @@ int main(int argc, char** argv)
     const QCommandLineOption demoModelOption(QStringLiteral("demo-model"), QString(), QStringLiteral("N"));
     const QCommandLineOption runOption(QStringLiteral("run"));
     const QCommandLineOption logOption(QStringLiteral("log-status"));
+    const QCommandLineOption journalOption(QStringLiteral("restore-journal"), QString(), QStringLiteral("ANSWER"));
     const QCommandLineOption helpOption(QStringLiteral("help"));
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions({portOption, dataDirOption, demoOption, demoModelOption, runOption, logOption, helpOption,
-                       versionOption});
+    parser.addOptions({portOption, dataDirOption, demoOption, demoModelOption, runOption, logOption, journalOption,
+                       helpOption, versionOption});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "pellorvane: %s\n%s", qPrintable(parser.errorText()), kUsage);
@@ -111,6 +122,16 @@ int main(int argc, char** argv)
         if (!ok || demoModel < thermo::kFirstModel || demoModel > thermo::kLastModel) {
             std::fprintf(stderr, "pellorvane: --demo-model takes 520, 521, 522 or 523, not %s\n%s",
                          qPrintable(parser.value(demoModelOption)), kUsage);
+            return 2;
+        }
+    }
+
+    std::optional<ui::JournalAnswer> journalAnswer;
+    if (parser.isSet(journalOption)) {
+        journalAnswer = ui::parseJournalAnswer(parser.value(journalOption));
+        if (!journalAnswer) {
+            std::fprintf(stderr, "pellorvane: --restore-journal takes restore, save=FILE or discard, not %s\n%s",
+                         qPrintable(parser.value(journalOption)), kUsage);
             return 2;
         }
     }
@@ -160,7 +181,18 @@ int main(int argc, char** argv)
         pellorvane::LinkController link(port, clock, delay, settings, recording, locale);
         link.setPorts(ports);
 
-        pellorvane::Program program({link, recording, settings, parser.isSet(logOption), parser.isSet(runOption)});
+        files::RowJournal journal(QStringLiteral("pellorvane"), files::kPellorvaneTableColumns - 1);
+        if (!journal.claim(dataDir))
+            std::fprintf(stderr, "pellorvane: recorded rows are not kept in a journal: %s\n",
+                         qPrintable(journal.errorString()));
+        journal.setErrorHandler([](const QString& error) {
+            std::fprintf(stderr, "pellorvane: journal: %s\n", qPrintable(error));
+        });
+        // Nobody could answer the question: the rows go back into the table, nothing is lost.
+        if (!journalAnswer && headless())
+            journalAnswer = ui::JournalAnswer{ui::JournalChoice::Restore, {}};
+        pellorvane::Program program({link, recording, settings, parser.isSet(logOption), parser.isSet(runOption),
+                                     journal.claimed() ? &journal : nullptr, journalAnswer});
         QObject::connect(&program, &pellorvane::Program::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
         // SIGTERM and SIGINT end the program as its exit area does.

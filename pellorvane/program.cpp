@@ -1,6 +1,8 @@
 #include "pellorvane/program.h"
 
+#include "files/journal.h"
 #include "files/ole_time.h"
+#include "files/tabular.h"
 #include "pellorvane/form1.h"
 #include "pellorvane/frm_graph.h"
 #include "pellorvane/frm_graph_list.h"
@@ -33,6 +35,25 @@ QString valueText(bool overload, double value)
     return overload ? QStringLiteral("OL") : QString::number(value, 'f', 1);
 }
 
+// Rows as the tabular window's Save writes them.
+class RowsSource : public files::TableSource {
+public:
+    explicit RowsSource(const TabularRows& rows)
+        : m_rows(rows)
+    {
+    }
+    qsizetype rowCount() const override { return m_rows.count(); }
+    int columnCount() const override { return kTableColumns; }
+    QString cellText(qsizetype row, int column) const override { return m_rows.text(row, column); }
+    void appendCellText(QString& line, qsizetype row, int column) const override
+    {
+        m_rows.appendText(line, row, column);
+    }
+
+private:
+    const TabularRows& m_rows;
+};
+
 } // namespace
 
 Program::Program(const ProgramSetup& setup)
@@ -41,6 +62,8 @@ Program::Program(const ProgramSetup& setup)
     , m_settings(setup.settings)
     , m_logStatus(setup.logStatus)
     , m_autoRun(setup.autoRun)
+    , m_journal(setup.journal)
+    , m_journalAnswer(setup.journalAnswer)
     , m_glyphs(qApp->devicePixelRatio())
 {
     // Every window once, hidden, in this order.
@@ -168,6 +191,10 @@ void Program::Timer1Timer()
     if (m_exiting)
         return;
     restoreAndShow(frmMain.get());
+    // Before the link: no row of this run can be recorded while the old rows are undecided.
+    offerJournal();
+    if (m_exiting)
+        return;
     if (m_settings.SettingsMissing()) {
         // The link test searches as soon as it is shown.
         if (!frmLinkTest->isVisible() && !m_link.Searching())
@@ -180,6 +207,35 @@ void Program::Timer1Timer()
     const QScreen* screen = frmMain->screen() ? frmMain->screen() : QGuiApplication::primaryScreen();
     if (screen && screen->geometry().width() < kRecommendedScreenWidth && m_settings.values().ShowReso != 0)
         frmResolu->show();
+}
+
+void Program::offerJournal()
+{
+    if (!m_journal || m_journal->isOpen())
+        return;
+    TabularRows found;
+    ui::JournalRows rows;
+    rows.collect = [&found](qsizetype, const QStringView* cells, int count) { found.append(cells, count); };
+    rows.restore = [this, &found] {
+        frmList->model()->setRows(std::move(found), true);
+        restoreAndShow(frmList.get());
+    };
+    rows.saveText = [&found](const QString& path) {
+        const RowsSource source(found);
+        return files::WriteTableText(path, source, 1, source.rowCount(), files::pellorvaneWriterSeparator(path)).error;
+    };
+    rows.release = [&found] { found = TabularRows(); };
+    const ui::JournalOutcome outcome = ui::offerJournal(*m_journal, frmMain.get(), QStringLiteral("Pellorvane"),
+                                                        QStringLiteral("the Tabular window"), m_recording.locale(), rows, m_journalAnswer);
+    if (!outcome.problem.isEmpty())
+        std::fprintf(stderr, "pellorvane: journal: %s\n", qPrintable(outcome.problem));
+    switch (outcome.choice) {
+    case ui::JournalChoice::Restore: log(QStringLiteral("journal restored %1 rows").arg(outcome.rows)); break;
+    case ui::JournalChoice::SaveText: log(QStringLiteral("journal saved %1 rows").arg(outcome.rows)); break;
+    case ui::JournalChoice::Discard: log(QStringLiteral("journal discarded %1 rows").arg(outcome.rows)); break;
+    case ui::JournalChoice::None: break;
+    }
+    frmList->setJournal(m_journal);
 }
 
 // --- tray menu -----------------------------------------------------------------------------
@@ -215,6 +271,9 @@ void Program::ExitProgram()
     const QString error = m_link.ExitProgram();
     if (!error.isEmpty())
         std::fprintf(stderr, "pellorvane: the settings were not saved: %s\n", qPrintable(error));
+    // A clean end: the rows need no keeping.
+    if (m_journal)
+        m_journal->finish();
     Form1->RemoveTrayIcon();
     frmMain->setBusyCursor(false);
 

@@ -5,10 +5,16 @@
 // later; the tray menu; ExitProgram; and the --log-status lines.
 
 #include "pellorvane/frm_panel.h"
+#include "ui_common/journal_offer.h"
 
 #include <QObject>
 
 #include <memory>
+#include <optional>
+
+namespace files {
+class RowJournal;
+}
 
 namespace ui {
 class TfrmEditTitle;
@@ -34,6 +40,8 @@ struct ProgramSetup {
     Settings& settings;
     bool logStatus = false;   // status changes, recorded rows and graph points on standard error
     bool autoRun = false;     // OK of a successful link test, or Run once the stored meter answers
+    files::RowJournal* journal = nullptr;            // the tabular window's rows; claimed
+    std::optional<ui::JournalAnswer> journalAnswer{};  // answers the journal offer without asking
 };
 
 class Program : public QObject {
@@ -72,6 +80,9 @@ signals:
 private:
     void log(const QString& line) const;
     void wire();
+    // A journal left by a run that did not end cleanly: its rows offered,
+    // then the journal of this run opened for the tabular window.
+    void offerJournal();
 
     LinkController& m_link;
     Recording& m_recording;
@@ -80,6 +91,8 @@ private:
     bool m_autoRun;
     bool m_autoRunDone = false;
     bool m_exiting = false;
+    files::RowJournal* m_journal = nullptr;
+    std::optional<ui::JournalAnswer> m_journalAnswer;
     PanelGlyphs m_glyphs;
 };
 

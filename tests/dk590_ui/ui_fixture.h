@@ -11,6 +11,7 @@
 #include "dk590/link_controller.h"
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
+#include "files/journal.h"
 #include "serial/fake_serial_port.h"
 #include "tests/support/hex.h"
 
@@ -56,6 +57,7 @@ struct Dk590Ui : ::testing::Test {
     std::unique_ptr<dk590::LinkController> link;
     std::unique_ptr<dk590::DataLogger> dataLogger;
     std::unique_ptr<dk590::TfrmMain> main;
+    files::RowJournal* journal = nullptr;   // handed to the main window when set
 
     QString iniPath() const { return dir.filePath(QStringLiteral("DK590.INI")); }
 
@@ -79,7 +81,8 @@ struct Dk590Ui : ::testing::Test {
         entry.name = QStringLiteral("ttyS9");
         entry.devicePath = QStringLiteral("/dev/ttyS9");
         main = std::make_unique<dk590::TfrmMain>(
-            dk590::TfrmMain::Setup{*settings, *sampling, *link, *dataLogger, dir.path(), {entry}, false, false});
+            dk590::TfrmMain::Setup{*settings, *sampling, *link, *dataLogger, dir.path(), {entry}, false, false, false,
+                                   journal});
         main->resize(1200, 900);
         main->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return main->listWindow() != nullptr; }, 5000));

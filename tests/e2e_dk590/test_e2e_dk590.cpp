@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include "tests/support/journal_file.h"
 #include "tests/support/line_process.h"
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -283,8 +285,147 @@ TEST(Dk590EndToEnd, DataLoggerDownloadsListsAndResumesTheLink)
     EXPECT_FALSE(fromMeter.contains(fakeFrame));
 }
 
-// The adapter is pulled out and plugged in again (metersim killed hard behind
-// a fixed link, then a new one on a new pseudo-terminal): the link is lost as
+namespace {
+
+QStringList fileLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {"<missing>"};
+    QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
+{
+    QTemporaryDir dataDir;
+    QTemporaryDir work;
+    {
+        QFile ini(dataDir.filePath("dk590.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[RealTime]\r\nSampling Rate=1\r\n");
+    }
+    Program sim(buildDir() + "/simulator/metersim", {"rtd", "--model", "590", "--frame-interval", "0.5"});
+    sim.process().setReadChannel(QProcess::StandardOutput);
+    ASSERT_TRUE(sim.process().waitForReadyRead(5000));
+    const QString pty = QString::fromLocal8Bit(sim.process().readLine()).trimmed();
+    const QString dk590 = buildDir() + "/dk590/dk590";
+    const QStringList base{"-platform", "offscreen", "--port", pty, "--data-dir", dataDir.path(), "--log-status"};
+    const QString journalPath = dataDir.filePath("dk590.journal");
+    const QRegularExpression row(R"(^dk590: row (\d+)\t(.*)$)");
+
+    // Rows recorded, then the program is killed: every row it showed is in the journal.
+    QStringList logged;   // the cells of each row, as --log-status printed them
+    {
+        Program app(dk590, base + QStringList{"--run"});
+        app.process().setReadChannel(QProcess::StandardError);
+        for (int expected = 1; expected <= 4; ++expected) {
+            const QString line = app.waitForLine(row, 15000);
+            ASSERT_FALSE(line.isEmpty()) << app.seen().toStdString();
+            EXPECT_EQ(row.match(line).captured(1).toInt(), expected);
+            logged << row.match(line).captured(2);
+        }
+        // A second program on the same folder keeps a journal of its own and
+        // leaves the first one's alone when it ends.
+        {
+            Program second(dk590, {"-platform", "offscreen", "--port", "/dev/null-meter", "--data-dir",
+                                   dataDir.path()});
+            EXPECT_TRUE(waitFor([&] { return QFile::exists(dataDir.filePath("dk590-2.journal")); }, 20000));
+            ::kill(static_cast<pid_t>(second.process().processId()), SIGTERM);
+            ASSERT_TRUE(second.process().waitForFinished(8000));
+            EXPECT_EQ(second.process().exitCode(), 0);
+            EXPECT_FALSE(QFile::exists(dataDir.filePath("dk590-2.journal")));
+            EXPECT_TRUE(QFile::exists(journalPath));
+        }
+        // The first program went on recording meanwhile.
+        const QString later = app.waitForLine(row, 15000);
+        ASSERT_FALSE(later.isEmpty()) << app.seen().toStdString();
+        logged << row.match(later).captured(2);
+        ::kill(static_cast<pid_t>(app.process().processId()), SIGKILL);
+        ASSERT_TRUE(app.process().waitForFinished(5000));
+        for (const QString& line : app.remainingLines())
+            if (row.match(line).hasMatch())
+                logged << row.match(line).captured(2);
+    }
+    const test_support::JournalFile kept = test_support::readJournalFile(journalPath);
+    ASSERT_TRUE(kept.exists);
+    EXPECT_TRUE(kept.header.startsWith("#meter-journal\t1\tdk590\t")) << kept.header.toStdString();
+    // A row reaches the journal before it shows: the kill may come between the two.
+    ASSERT_GE(kept.rows.size(), logged.size());
+    ASSERT_LE(kept.rows.size(), logged.size() + 1);
+    for (qsizetype i = 0; i < logged.size(); ++i)
+        EXPECT_EQ(kept.rows[i], logged[i] + "\t") << "row " << i + 1;
+    const qsizetype n = kept.rows.size();
+    QByteArray journalBytes;
+    {
+        QFile f(journalPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        journalBytes = f.readAll();
+    }
+
+    // Saved as text, as Save writes a list (without the hidden status); a
+    // clean exit then removes the new, empty journal.
+    const QString text = work.filePath("kept.txt");
+    {
+        Program app(dk590, base + QStringList{"--restore-journal", "save=" + text});
+        app.process().setReadChannel(QProcess::StandardError);
+        ASSERT_FALSE(app.waitForLine(QRegularExpression(QString("^dk590: journal saved %1 rows$").arg(n)), 20000)
+                         .isEmpty())
+            << app.seen().toStdString();
+        ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
+        ASSERT_TRUE(app.process().waitForFinished(8000));
+        EXPECT_EQ(app.process().exitCode(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(journalPath));
+    const QStringList saved = fileLines(text);
+    ASSERT_EQ(saved.size(), n);
+    for (qsizetype i = 0; i < n; ++i)
+        EXPECT_EQ(saved[i], kept.rows[i].split('\t').mid(0, 4).join('\t') + '\t') << "row " << i + 1;
+
+    // Restored: the rows are back in the list, the recording goes on after
+    // them, and the journal with them.
+    {
+        QFile f(journalPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(journalBytes);
+    }
+    {
+        Program app(dk590, base + QStringList{"--run", "--restore-journal", "restore"});
+        app.process().setReadChannel(QProcess::StandardError);
+        ASSERT_FALSE(app.waitForLine(QRegularExpression(QString("^dk590: journal restored %1 rows$").arg(n)), 20000)
+                         .isEmpty())
+            << app.seen().toStdString();
+        const QString next = app.waitForLine(row, 15000);
+        ASSERT_FALSE(next.isEmpty()) << app.seen().toStdString();
+        EXPECT_EQ(row.match(next).captured(1).toInt(), n + 1);
+        const test_support::JournalFile going = test_support::readJournalFile(journalPath);
+        ASSERT_GE(going.rows.size(), n + 1);
+        EXPECT_EQ(going.rows.mid(0, n), kept.rows);
+        EXPECT_EQ(going.rows[n], row.match(next).captured(2) + "\t");
+        ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
+        ASSERT_TRUE(app.process().waitForFinished(8000));
+        EXPECT_EQ(app.process().exitCode(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(journalPath));
+}
+
+// The adapter is pulled out and plugged in again (metersim ended behind a fixed
+// link, then a new one on a new pseudo-terminal): the link is lost as
 // for a silent meter, nothing spins meanwhile, the missing device is
 // explained, and soon after it is back the program records on, numbering on
 // from where it was.

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "tests/support/journal_file.h"
 #include "tests/support/line_process.h"
 #include "tests/support/virtual_adapter.h"
 #include <gtest/gtest.h>
@@ -185,8 +186,8 @@ TEST(PellorvaneEndToEnd, LockOfAKilledProgramIsTakenOver)
     EXPECT_EQ(next.process().exitCode(), 0);
 }
 
-// The adapter is pulled out and plugged in again (metersim killed hard behind
-// a fixed link, then a new one on a new pseudo-terminal): the link is lost,
+// The adapter is pulled out and plugged in again (metersim ended behind a fixed
+// link, then a new one on a new pseudo-terminal): the link is lost,
 // the missing device is explained, and soon after it is back the clock's poll
 // regains the meter and the table records on, numbering on.
 TEST(PellorvaneEndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
@@ -231,4 +232,95 @@ TEST(PellorvaneEndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
     ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
     ASSERT_TRUE(app.process().waitForFinished(8000));
     EXPECT_EQ(app.process().exitCode(), 0);
+}
+
+TEST(PellorvaneEndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
+{
+    QTemporaryDir dataDir;
+    QTemporaryDir work;
+    Process sim(buildDir() + "/simulator/metersim", {"tc", "--model", "521"});
+    const QString pty = startMeter(sim);
+    ASSERT_FALSE(pty.isEmpty());
+    // Stored settings: the start-up reconnects at once and --run starts both recordings.
+    writeFile(dataDir.filePath("Pellorvane.ini"),
+              "[PELLORVANE]\r\nGraphingRate=1\r\nListingRate=1\r\nMaxScale=100\r\nMinScale=0\r\nShowReso=0\r\n"
+              "LastConnectedPort=0\r\nLastModel=521\r\n");
+    const QStringList base{"-platform", "offscreen", "--port", pty, "--data-dir", dataDir.path(), "--log-status"};
+    const QString journalPath = dataDir.filePath("pellorvane.journal");
+    const QRegularExpression row(R"(^pellorvane: row (\d+)\t(.*)$)");
+
+    // Rows recorded, then the program is killed: every row it showed is in the journal.
+    QStringList logged;   // as --log-status prints them: the tabular file's line
+    {
+        Process app(program(), base + QStringList{"--run"});
+        app.process().setReadChannel(QProcess::StandardError);
+        for (int expected = 1; expected <= 5; ++expected) {
+            const QString line = app.waitForLine(row, 15000);
+            ASSERT_FALSE(line.isEmpty()) << app.seen().toStdString();
+            EXPECT_EQ(row.match(line).captured(1).toInt(), expected);
+            logged << row.match(line).captured(2);
+        }
+        ::kill(static_cast<pid_t>(app.process().processId()), SIGKILL);
+        ASSERT_TRUE(app.process().waitForFinished(5000));
+        for (const QString& line : app.remainingLines())
+            if (row.match(line).hasMatch())
+                logged << row.match(line).captured(2);
+    }
+    const test_support::JournalFile kept = test_support::readJournalFile(journalPath);
+    ASSERT_TRUE(kept.exists);
+    EXPECT_TRUE(kept.header.startsWith("#meter-journal\t1\tpellorvane\t")) << kept.header.toStdString();
+    // A row reaches the journal before it shows: the kill may come between the two.
+    ASSERT_GE(kept.rows.size(), logged.size());
+    ASSERT_LE(kept.rows.size(), logged.size() + 1);
+    EXPECT_EQ(kept.rows.mid(0, logged.size()), logged);
+    const qsizetype n = kept.rows.size();
+    QByteArray journalBytes;
+    {
+        QFile f(journalPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        journalBytes = f.readAll();
+    }
+
+    // Saved as text: the lines the tabular window's Save writes; a clean
+    // exit then removes the new, empty journal.
+    const QString text = work.filePath("kept.txt");
+    {
+        Process app(program(), base + QStringList{"--restore-journal", "save=" + text});
+        app.process().setReadChannel(QProcess::StandardError);
+        ASSERT_FALSE(
+            app.waitForLine(QRegularExpression(QString("^pellorvane: journal saved %1 rows$").arg(n)), 20000).isEmpty())
+            << app.seen().toStdString();
+        ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
+        ASSERT_TRUE(app.process().waitForFinished(8000));
+        EXPECT_EQ(app.process().exitCode(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(journalPath));
+    {
+        QFile saved(text);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(saved.readAll()), kept.rows.join("\r\n") + "\r\n");
+    }
+
+    // Restored: the rows are back in the table, the recording goes on after
+    // them, and the journal with them.
+    writeFile(journalPath, journalBytes);
+    {
+        Process app(program(), base + QStringList{"--run", "--restore-journal", "restore"});
+        app.process().setReadChannel(QProcess::StandardError);
+        ASSERT_FALSE(
+            app.waitForLine(QRegularExpression(QString("^pellorvane: journal restored %1 rows$").arg(n)), 20000)
+                .isEmpty())
+            << app.seen().toStdString();
+        const QString next = app.waitForLine(row, 15000);
+        ASSERT_FALSE(next.isEmpty()) << app.seen().toStdString();
+        EXPECT_EQ(row.match(next).captured(1).toInt(), n + 1);
+        const test_support::JournalFile going = test_support::readJournalFile(journalPath);
+        ASSERT_GE(going.rows.size(), n + 1);
+        EXPECT_EQ(going.rows.mid(0, n), kept.rows);
+        EXPECT_EQ(going.rows[n], row.match(next).captured(2));
+        ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
+        ASSERT_TRUE(app.process().waitForFinished(8000));
+        EXPECT_EQ(app.process().exitCode(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(journalPath));
 }

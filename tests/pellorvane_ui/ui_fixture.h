@@ -3,6 +3,7 @@
 // windows are real, the meter is a script, and time moves only when a test
 // says so.
 
+#include "files/journal.h"
 #include "pellorvane/form1.h"
 #include "pellorvane/frm_graph.h"
 #include "pellorvane/frm_link_test.h"
@@ -44,6 +45,7 @@ struct PellUi : ::testing::Test {
     std::unique_ptr<pellorvane::Program> program;
     QByteArray meterId = kId521;
     QByteArray frame = kFrame521;
+    files::RowJournal* journal = nullptr;   // handed to the program when set
 
     void storeSettings(int lastModel)
     {
@@ -72,7 +74,7 @@ struct PellUi : ::testing::Test {
             return {};
         });
         program = std::make_unique<pellorvane::Program>(
-            pellorvane::ProgramSetup{*link, *recording, *settings, false, autoRun});
+            pellorvane::ProgramSetup{*link, *recording, *settings, false, autoRun, journal});
         program->Form1->Timer1.stop();
     }
 

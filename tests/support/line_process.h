@@ -59,6 +59,21 @@ public:
             }
         }
     }
+    // The lines not taken yet, including those still buffered from a process
+    // that has ended; they count as taken.
+    QStringList remainingLines()
+    {
+        while (m_process.canReadLine()) {
+            QString line = QString::fromUtf8(m_process.readLine());
+            while (line.endsWith('\n') || line.endsWith('\r'))
+                line.chop(1);
+            m_pending << line;
+        }
+        QStringList rest = m_pending;
+        m_seen << rest;
+        m_pending.clear();
+        return rest;
+    }
     // Every line taken so far, for failure messages.
     QString seen() const { return m_seen.join('\n'); }
 

@@ -1,5 +1,7 @@
 #include "serial/device_watch.h"
 
+#include "serial/port_access.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -32,8 +34,10 @@ void DeviceWatch::watch(const QStringList& paths)
 {
     stop();
     for (const QString& path : paths) {
-        if (!path.isEmpty() && !m_paths.contains(path))
+        if (!path.isEmpty() && !m_paths.contains(path)) {
             m_paths.append(path);
+            m_linksAtStart.append(platform::linkIdentity(path));
+        }
     }
     rearm();
 }
@@ -41,6 +45,7 @@ void DeviceWatch::watch(const QStringList& paths)
 void DeviceWatch::stop()
 {
     m_paths.clear();
+    m_linksAtStart.clear();
     const QStringList folders = m_watcher.directories();
     if (!folders.isEmpty())
         m_watcher.removePaths(folders);
@@ -48,10 +53,17 @@ void DeviceWatch::stop()
 
 QString DeviceWatch::presentPath() const
 {
-    for (const QString& path : m_paths) {
+    for (qsizetype i = 0; i < m_paths.size(); ++i) {
+        const QString& path = m_paths[i];
         // exists() follows a link: a dangling one is not a device.
-        if (QFileInfo::exists(path))
-            return path;
+        if (!QFileInfo::exists(path))
+            continue;
+        if (platform::isPseudoTerminal(path)) {
+            const quint64 link = platform::linkIdentity(path);
+            if (link == 0 || link == m_linksAtStart[i])
+                continue;
+        }
+        return path;
     }
     return {};
 }
@@ -59,12 +71,16 @@ QString DeviceWatch::presentPath() const
 void DeviceWatch::rearm()
 {
     QStringList wanted;
+    const QLatin1String terminals(kPseudoTerminalFolder);
     for (const QString& path : m_paths) {
-        wanted.append(nearestExistingFolder(path));
+        // A terminal's name never brings the device back; the folder of all
+        // terminals would wake the watch for every one opened.
+        if (!path.startsWith(terminals))
+            wanted.append(nearestExistingFolder(path));
         // A link that stays while its device goes (a metersim killed hard, a
         // stale by-id link): the device's own folder tells when it is back.
         const QFileInfo info(path);
-        if (info.isSymLink())
+        if (info.isSymLink() && !info.symLinkTarget().startsWith(terminals))
             wanted.append(nearestExistingFolder(info.symLinkTarget()));
     }
     wanted.removeAll(QString());

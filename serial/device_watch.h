@@ -5,6 +5,7 @@
 // because /dev/serial/by-id itself goes away with the last USB adapter.
 
 #include <QFileSystemWatcher>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -24,7 +25,8 @@ public:
     const QStringList& paths() const { return m_paths; }
 
     // The first of the paths that is there now (a link only when its target
-    // is), or empty.
+    // is), or empty.  A pseudo-terminal counts only through a link made since
+    // watch(): its number may have gone to another program's terminal.
     QString presentPath() const;
 
     // The folders being watched (for tests).
@@ -39,6 +41,7 @@ private:
 
     QFileSystemWatcher m_watcher;
     QStringList m_paths;
+    QList<quint64> m_linksAtStart;   // linkIdentity of each path when watch() began
 };
 
 } // namespace serial

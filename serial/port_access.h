@@ -34,6 +34,9 @@ struct DeviceGroup;
 // The permission case, from what the platform says of the device's group.
 QString explainPermission(const QString& path, const platform::DeviceGroup& group);
 
+// Where Linux keeps its pseudo-terminals (virtual meters live there).
+inline constexpr char kPseudoTerminalFolder[] = "/dev/pts/";
+
 // The platform's part (one file per platform).
 namespace platform {
 // True when the current user may read and write path (the device exists).
@@ -48,6 +51,12 @@ struct DeviceGroup {
 DeviceGroup deviceGroup(const QString& path);
 // A program that holds path open, when this user may see it ("minicom (1234)").
 QString holderOf(const QString& path);
+// A pseudo-terminal's number goes to the next program that asks for one: the
+// same name is not the same device again.
+bool isPseudoTerminal(const QString& path);
+// What tells one link at path from another made there later (its inode and
+// change time); 0 when path is no link.
+quint64 linkIdentity(const QString& path);
 } // namespace platform
 
 } // namespace serial

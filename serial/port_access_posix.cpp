@@ -122,4 +122,21 @@ QString holderOf(const QString& path)
     return {};
 }
 
+bool isPseudoTerminal(const QString& path)
+{
+    const QString device = QFileInfo(path).canonicalFilePath();
+    return device.startsWith(QLatin1String(kPseudoTerminalFolder));
+}
+
+quint64 linkIdentity(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return 0;
+    // An inode may be handed out again at once; the change time is new too.
+    const auto nanoseconds = static_cast<quint64>(info.st_ctim.tv_sec) * 1000000000u
+        + static_cast<quint64>(info.st_ctim.tv_nsec);
+    return (static_cast<quint64>(info.st_ino) * 0x9E3779B97F4A7C15ull) ^ nanoseconds ^ 1u;
+}
+
 } // namespace serial::platform

@@ -20,4 +20,14 @@ QString holderOf(const QString&)
     return {};
 }
 
+bool isPseudoTerminal(const QString&)
+{
+    return false;
+}
+
+quint64 linkIdentity(const QString&)
+{
+    return 0;
+}
+
 } // namespace serial::platform

@@ -46,7 +46,10 @@ void PortKeeper::rememberPaths()
     QStringList links = byIdLinks(path);
     if (links.isEmpty() && !m_paths.isEmpty() && m_paths.last() == path)
         return;
-    links.append(path);
+    // A pseudo-terminal named directly cannot come back: its number goes to
+    // whichever program asks next.  Through a link it can (a virtual meter).
+    if (!(platform::isPseudoTerminal(path) && !QFileInfo(path).isSymLink()))
+        links.append(path);
     m_paths = links;
 }
 

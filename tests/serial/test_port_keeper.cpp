@@ -1,7 +1,7 @@
 // Waiting for an unplugged device to come back, finding an adapter's by-id
 // links, and the words that explain a port that cannot be opened.  Files in a
 // temporary folder stand for device nodes; the watch sees them through the
-// file system's notifications, as it sees /dev.
+// file system's notifications, as it sees /dev.  (POSIX: pseudo-terminals.)
 #include "serial/device_watch.h"
 #include "serial/fake_serial_port.h"
 #include "serial/port_access.h"
@@ -16,6 +16,11 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace serial;
 
@@ -292,4 +297,49 @@ TEST_F(PortKeeperTest, ByIdLinkFindsTheAdapterUnderANewName)
     ASSERT_TRUE(back.wait(kEventWaitMs) || back.count() > 0);
     EXPECT_TRUE(keeper.reopen());
     EXPECT_EQ(port.openedPaths().last(), link);
+}
+
+// A pseudo-terminal's number goes to whichever program asks next: neither its
+// name nor a link left over from before counts as the device coming back;
+// a link made anew does (a virtual meter started again behind it).
+TEST(DeviceWatch, PseudoTerminalCountsOnlyThroughALinkMadeAgain)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString pty = QString::fromLocal8Bit(::ptsname(master));
+    QTemporaryDir dir;
+    const QString link = dir.filePath("meter");
+    ASSERT_TRUE(QFile::link(pty, link));
+    EXPECT_TRUE(platform::isPseudoTerminal(link));
+    EXPECT_FALSE(platform::isPseudoTerminal(dir.path()));
+
+    DeviceWatch watch;
+    watch.watch({link, pty});
+    EXPECT_TRUE(watch.presentPath().isEmpty());
+    // The folder of the terminals is not watched: every terminal opened would wake it.
+    EXPECT_FALSE(watch.watchedFolders().contains(QStringLiteral("/dev/pts")));
+
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(pty, link));
+    EXPECT_EQ(watch.presentPath(), link);
+    ::close(master);
+}
+
+// Named directly, a pseudo-terminal is not watched for at all.
+TEST_F(PortKeeperTest, PseudoTerminalNamedDirectlyIsNotWaitedFor)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    port.setDevicePath(QString::fromLocal8Bit(::ptsname(master)));
+    ASSERT_TRUE(port.open());
+    keeper.keepOpen(true);
+    EXPECT_TRUE(keeper.paths().isEmpty());
+    port.loseDevice();
+    EXPECT_TRUE(keeper.away());
+    EXPECT_FALSE(keeper.canReopen());
+    ::close(master);
 }

@@ -3,9 +3,9 @@
 // behind a fixed symlink.  Pulling ends metersim (its pseudo-terminal hangs
 // up and its link goes, as udev removes an unplugged adapter's by-id link);
 // plugging in starts a new metersim on a new pseudo-terminal behind the same
-// link.  A link left dangling is not used here: the new pseudo-terminal often
-// gets the old number, and a program could open it through the stale link
-// before metersim watches for its clients, which would lose its replies.
+// link.  (A link left dangling by a killed metersim is the serial tests'
+// case: the new pseudo-terminal often gets the old number, and only a link
+// made anew may count as the device coming back.)
 
 #include "tests/support/line_process.h"
 

@@ -4,6 +4,7 @@
 #include "dk590/frm_graph.h"
 #include "dk590/frm_list.h"
 #include "dk590/settings_store.h"
+#include "files/number_text.h"
 #include "files/row_time.h"
 #include "files/filters.h"
 #include "files/ole_time.h"
@@ -223,19 +224,6 @@ TableSnapshotSource snapshotSource(TfrmDataLogger* logger)
     return [window = QPointer<TfrmDataLogger>(logger)]() -> std::unique_ptr<TableSnapshot> {
         return window ? snapshotOf(*window) : nullptr;
     };
-}
-
-std::optional<double> parseListValue(const QString& text, const QLocale& locale)
-{
-    // Thousands separators are not part of a reading; "1,234" is no number.
-    QLocale l = locale;
-    if (!(l.numberOptions() & QLocale::RejectGroupSeparator))
-        l.setNumberOptions(l.numberOptions() | QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = l.toDouble(QStringView(text).trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
 }
 
 QString openSingleSetText(const QLocale& locale)
@@ -561,7 +549,7 @@ TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
             continue;   // the slot stays empty
         firstX = std::min(firstX, *x);
         lastX = std::max(lastX, *x);
-        const std::optional<double> y = parseListValue(rows.text(i, 3), valueLocale);
+        const std::optional<double> y = files::parseNumber(rows.text(i, 3), valueLocale);
         if (y) {
             if (!maxY || *y > *maxY)
                 maxY = *y;

@@ -62,10 +62,6 @@ using TableSnapshotSource = std::function<std::unique_ptr<TableSnapshot>()>;
 TableSnapshotSource snapshotSource(TfrmList* list);
 TableSnapshotSource snapshotSource(TfrmDataLogger* window);
 
-// The value cell of a list row with the locale's decimal separator; nullopt
-// for "OL", "-OL", "OPEN" and anything else that is not a number.
-std::optional<double> parseListValue(const QString& text, const QLocale& locale);
-
 // The chooser texts: the comma forms are left out while the decimal
 // separator is a comma.
 QString openSingleSetText(const QLocale& locale);

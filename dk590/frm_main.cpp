@@ -11,6 +11,7 @@
 #include "dk590/link_controller.h"
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
+#include "files/number_text.h"
 #include "files/journal.h"
 #include "files/tabular.h"
 #include "ui_common/chart.h"
@@ -83,24 +84,6 @@ QComboBox* rateBox(QToolBar* bar, const char* name)
         box->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
     bar->addWidget(box);
     return box;
-}
-
-// A scale box read as a floating-point number, as the user's locale writes it.
-std::optional<double> parseScale(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    QLocale system = QLocale::system();
-    system.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    double value = system.toDouble(trimmed, &ok);
-    if (!ok) {
-        QLocale c = QLocale::c();
-        c.setNumberOptions(QLocale::RejectGroupSeparator);
-        value = c.toDouble(trimmed, &ok);
-    }
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 QString conversionError(const QString& text)
@@ -905,13 +888,13 @@ void TfrmMain::Range1Click()
     if (values.result != ui::DialogResult::Ok)
         return;
     // Upper first: a lower box that cannot be read leaves the upper limit set.
-    const std::optional<double> maximum = parseScale(values.maximum);
+    const std::optional<double> maximum = files::parseTypedNumber(values.maximum);
     if (!maximum || !fitsSetting(*maximum)) {
         showMessage(conversionError(values.maximum));
         return;
     }
     chart->setManualMaxY(*maximum);
-    const std::optional<double> minimum = parseScale(values.minimum);
+    const std::optional<double> minimum = files::parseTypedNumber(values.minimum);
     if (!minimum || !fitsSetting(*minimum)) {
         chart->redraw();
         showMessage(conversionError(values.minimum));

@@ -1,5 +1,7 @@
 #include "pellorvane/frm_graph.h"
 
+#include "files/number_text.h"
+
 #include "pellorvane/help.h"
 #include "pellorvane/rate_box.h"
 #include "pellorvane/recording.h"
@@ -40,23 +42,6 @@ QString conversionError(const QString& text)
 }
 
 } // namespace
-
-std::optional<double> parseLimit(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    QLocale system = QLocale::system();
-    system.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    double value = system.toDouble(trimmed, &ok);
-    if (!ok) {
-        QLocale c = QLocale::c();
-        c.setNumberOptions(QLocale::RejectGroupSeparator);
-        value = c.toDouble(trimmed, &ok);
-    }
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 TfrmGraph::TfrmGraph(Recording& recording, QWidget* parent)
     : QMainWindow(parent)
@@ -301,13 +286,13 @@ void TfrmGraph::mnuRangeClick()
     if (values.result != ui::DialogResult::Ok)
         return;
     // Upper first: a lower box that cannot be read leaves the upper limit applied.
-    const std::optional<double> upper = parseLimit(values.maximum);
+    const std::optional<double> upper = files::parseTypedNumber(values.maximum);
     if (!upper) {
         emit message(conversionError(values.maximum));
         return;
     }
     m_recording.setUpperLimit(*upper);
-    const std::optional<double> lower = parseLimit(values.minimum);
+    const std::optional<double> lower = files::parseTypedNumber(values.minimum);
     if (!lower) {
         emit message(conversionError(values.minimum));
         return;

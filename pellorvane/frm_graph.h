@@ -88,8 +88,4 @@ private:
     ui::TfrmEditTitle* m_titleDialog = nullptr;
 };
 
-// A value-axis limit as typed: a decimal number in the user's locale or with
-// a '.', finite; nullopt otherwise.
-std::optional<double> parseLimit(const QString& text);
-
 } // namespace pellorvane

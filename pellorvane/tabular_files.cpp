@@ -1,5 +1,6 @@
 #include "pellorvane/tabular_files.h"
 
+#include "files/number_text.h"
 #include "files/row_time.h"
 #include "files/filters.h"
 #include "files/ole_time.h"
@@ -114,19 +115,6 @@ QString runFileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStrin
 } // namespace
 
 // --- reading cells -------------------------------------------------------------------
-
-std::optional<double> parseCellValue(QStringView text, const QLocale& locale)
-{
-    // No reading has thousands separators: "1,234" is no number.
-    QLocale l = locale;
-    if (!(l.numberOptions() & QLocale::RejectGroupSeparator))
-        l.setNumberOptions(l.numberOptions() | QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = l.toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
 
 int channelsOfRow(QStringView subUnit)
 {
@@ -363,10 +351,10 @@ void TabularFiles::outputToGraph()
         const std::optional<double> x = parseTime(rows.view(i, ColDate), rows.view(i, ColTime));
         if (!x)
             continue;
-        if (const std::optional<double> y = parseCellValue(rows.view(i, ColT1), valueLocale))
+        if (const std::optional<double> y = files::parseNumber(rows.view(i, ColT1), valueLocale))
             chart.setPoint(0, i, *x, static_cast<float>(*y));
         if (channels == 2) {
-            if (const std::optional<double> y = parseCellValue(rows.view(i, ColSub), valueLocale))
+            if (const std::optional<double> y = files::parseNumber(rows.view(i, ColSub), valueLocale))
                 chart.setPoint(1, i, *x, static_cast<float>(*y));
         }
     }

@@ -32,10 +32,6 @@ namespace pellorvane {
 class TabularModel;
 class TfrmGraphList;
 
-// A T1 or T3 cell as a number with the locale's decimal separator; nullopt
-// for "OL", an empty cell and anything else that is not a number.
-std::optional<double> parseCellValue(QStringView text, const QLocale& locale);
-
 // Two channels when the sub unit cell of the first row holds "C" or "F".
 int channelsOfRow(QStringView subUnit);
 

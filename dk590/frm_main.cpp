@@ -724,12 +724,8 @@ void TfrmMain::offerJournal()
                                                         rows, m_journalAnswer);
     if (!outcome.problem.isEmpty())
         std::fprintf(stderr, "dk590: journal: %s\n", qPrintable(outcome.problem));
-    switch (outcome.choice) {
-    case ui::JournalChoice::Restore: logLine(QStringLiteral("journal restored %1 rows").arg(outcome.rows)); break;
-    case ui::JournalChoice::SaveText: logLine(QStringLiteral("journal saved %1 rows").arg(outcome.rows)); break;
-    case ui::JournalChoice::Discard: logLine(QStringLiteral("journal discarded %1 rows").arg(outcome.rows)); break;
-    case ui::JournalChoice::None: break;
-    }
+    if (const QString line = ui::journalOutcomeLine(outcome); !line.isEmpty())
+        logLine(line);
 }
 
 void TfrmMain::attachJournal(TfrmList* list)

@@ -172,14 +172,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dk590: journal: %s\n", qPrintable(error));
     });
 
-    // Nobody could answer the question: the rows go back into the list, nothing is lost.
-    const QString platform = QGuiApplication::platformName();
-    if (!journalAnswer && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")))
-        journalAnswer = ui::JournalAnswer{ui::JournalChoice::Restore, {}};
-
     dk590::TfrmMain frmMain({settings, sampling, link, dataLogger, dataDir, ports, parser.isSet(logOption),
                              parser.isSet(runOption), parser.isSet(downloadOption),
-                             journal.claimed() ? &journal : nullptr, journalAnswer});
+                             journal.claimed() ? &journal : nullptr, ui::presetJournalAnswer(journalAnswer)});
     frmMain.setSplash(splash);
     mainWindow = &frmMain;
     app.setQuitOnLastWindowClosed(false);

@@ -189,11 +189,8 @@ int main(int argc, char** argv)
         journal.setErrorHandler([](const QString& error) {
             std::fprintf(stderr, "pellorvane: journal: %s\n", qPrintable(error));
         });
-        // Nobody could answer the question: the rows go back into the table, nothing is lost.
-        if (!journalAnswer && headless())
-            journalAnswer = ui::JournalAnswer{ui::JournalChoice::Restore, {}};
         pellorvane::Program program({link, recording, settings, parser.isSet(logOption), parser.isSet(runOption),
-                                     journal.claimed() ? &journal : nullptr, journalAnswer});
+                                     journal.claimed() ? &journal : nullptr, ui::presetJournalAnswer(journalAnswer)});
         QObject::connect(&program, &pellorvane::Program::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
         // SIGTERM and SIGINT end the program as its exit area does.

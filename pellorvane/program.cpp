@@ -229,12 +229,8 @@ void Program::offerJournal()
                                                         QStringLiteral("the Tabular window"), m_recording.locale(), rows, m_journalAnswer);
     if (!outcome.problem.isEmpty())
         std::fprintf(stderr, "pellorvane: journal: %s\n", qPrintable(outcome.problem));
-    switch (outcome.choice) {
-    case ui::JournalChoice::Restore: log(QStringLiteral("journal restored %1 rows").arg(outcome.rows)); break;
-    case ui::JournalChoice::SaveText: log(QStringLiteral("journal saved %1 rows").arg(outcome.rows)); break;
-    case ui::JournalChoice::Discard: log(QStringLiteral("journal discarded %1 rows").arg(outcome.rows)); break;
-    case ui::JournalChoice::None: break;
-    }
+    if (const QString line = ui::journalOutcomeLine(outcome); !line.isEmpty())
+        log(line);
     frmList->setJournal(m_journal);
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -20,6 +21,27 @@ std::optional<JournalAnswer> parseJournalAnswer(const QString& text)
     if (text.startsWith(QLatin1String("save=")) && text.size() > 5)
         return JournalAnswer{JournalChoice::SaveText, text.mid(5)};
     return std::nullopt;
+}
+
+std::optional<JournalAnswer> presetJournalAnswer(const std::optional<JournalAnswer>& given)
+{
+    if (given)
+        return given;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return JournalAnswer{JournalChoice::Restore, {}};
+    return std::nullopt;
+}
+
+QString journalOutcomeLine(const JournalOutcome& outcome)
+{
+    switch (outcome.choice) {
+    case JournalChoice::Restore: return QStringLiteral("journal restored %1 rows").arg(outcome.rows);
+    case JournalChoice::SaveText: return QStringLiteral("journal saved %1 rows").arg(outcome.rows);
+    case JournalChoice::Discard: return QStringLiteral("journal discarded %1 rows").arg(outcome.rows);
+    case JournalChoice::None: break;
+    }
+    return {};
 }
 
 QString journalOfferText(qsizetype rows, const QDateTime& started, const QLocale& locale, const QString& place)

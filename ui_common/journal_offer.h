@@ -30,6 +30,10 @@ struct JournalAnswer {
 // The value of --restore-journal: "restore", "discard" or "save=FILE".
 std::optional<JournalAnswer> parseJournalAnswer(const QString& text);
 
+// The answer given on the command line; without one, Restore where nobody can
+// answer a message box (the offscreen and minimal platforms): nothing is lost.
+std::optional<JournalAnswer> presetJournalAnswer(const std::optional<JournalAnswer>& given);
+
 // "The last recording (started 12/12/26 10:56) ended unexpectedly. 1,234 rows were kept. ..."
 // place: where Restore puts them ("the real-time list").
 QString journalOfferText(qsizetype rows, const QDateTime& started, const QLocale& locale, const QString& place);
@@ -66,6 +70,10 @@ struct JournalOutcome {
 JournalOutcome offerJournal(files::RowJournal& journal, QWidget* parent, const QString& title, const QString& place,
                             const QLocale& locale, const JournalRows& rows, const std::optional<JournalAnswer>& preset,
                             JournalDialogs dialogs = {});
+
+// The --log-status line of an outcome ("journal restored 12 rows"); empty
+// when there was nothing to offer.
+QString journalOutcomeLine(const JournalOutcome& outcome);
 
 // The offer's own message box; object names "btnRestore", "btnSaveText", "btnDiscard".
 JournalChoice askJournalChoice(QWidget* parent, const QString& title, const QString& text);

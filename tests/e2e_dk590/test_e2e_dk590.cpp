@@ -15,7 +15,6 @@
 #include "tests/support/virtual_adapter.h"
 
 #include <csignal>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -457,24 +456,10 @@ TEST(Dk590EndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
     QThread::sleep(2);
     EXPECT_LT(cpuSecondsOf(app.process().processId()) - before, 0.2) << "CPU seconds in 2 s with the device gone";
 
-    QElapsedTimer back;
-    ASSERT_TRUE(adapter.plugIn());
-    back.start();
-    // Within 3 s on an idle machine; the slack is for a loaded one.
-    ASSERT_FALSE(app.waitForLine(QRegularExpression("^dk590: status 1 ON Connection$"), 6000).isEmpty())
-        << app.seen().toStdString();
-    const qint64 connectedAfter = back.elapsed();
-    // The tick that loses the link still samples: the last row before the
-    // link came back, whenever its line was read.
-    int lastRow = 0;
-    for (const QString& line : app.seen().split('\n'))
-        if (const auto m = kRow.match(line); m.hasMatch())
-            lastRow = m.captured(1).toInt();
-    const QString row = app.waitForLine(kRow, 3000);
-    ASSERT_FALSE(row.isEmpty()) << app.seen().toStdString();
-    std::printf("device back: connected after %lld ms, recording after %lld ms\n",
-                static_cast<long long>(connectedAfter), static_cast<long long>(back.elapsed()));
-    EXPECT_EQ(kRow.match(row).captured(1).toInt(), lastRow + 1) << app.seen().toStdString();
+    test_support::expectRecordingGoesOnAfterPlugIn(adapter, app,
+                                                    QRegularExpression("^dk590: status 1 ON Connection$"), kRow, 3000);
+    if (HasFatalFailure())
+        return;
 
     ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
     ASSERT_TRUE(app.process().waitForFinished(8000));

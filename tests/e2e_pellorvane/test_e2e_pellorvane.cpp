@@ -15,10 +15,7 @@
 #include "tests/support/virtual_adapter.h"
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <csignal>
-#include <cstdio>
 
 namespace {
 
@@ -213,21 +210,9 @@ TEST(PellorvaneEndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
     ASSERT_FALSE(app.waitForLine(QRegularExpression("^pellorvane: status No Connection$"), 10000).isEmpty())
         << app.seen().toStdString();
 
-    QElapsedTimer back;
-    ASSERT_TRUE(adapter.plugIn());
-    back.start();
-    // Within 3 s on an idle machine; the slack is for a loaded one.
-    ASSERT_FALSE(app.waitForLine(connected, 6000).isEmpty()) << app.seen().toStdString();
-    const qint64 connectedAfter = back.elapsed();
-    int lastRow = 0;
-    for (const QString& line : app.seen().split('\n'))
-        if (const auto m = row.match(line); m.hasMatch())
-            lastRow = m.captured(1).toInt();
-    const QString next = app.waitForLine(row, 5000);
-    ASSERT_FALSE(next.isEmpty()) << app.seen().toStdString();
-    std::printf("device back: connected after %lld ms, recording after %lld ms\n",
-                static_cast<long long>(connectedAfter), static_cast<long long>(back.elapsed()));
-    EXPECT_EQ(row.match(next).captured(1).toInt(), lastRow + 1) << app.seen().toStdString();
+    test_support::expectRecordingGoesOnAfterPlugIn(adapter, app, connected, row, 5000);
+    if (HasFatalFailure())
+        return;
 
     ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
     ASSERT_TRUE(app.process().waitForFinished(8000));

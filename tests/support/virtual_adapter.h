@@ -9,9 +9,14 @@
 
 #include "tests/support/line_process.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <memory>
 
 namespace test_support {
@@ -58,5 +63,32 @@ private:
     QString m_device;
     std::unique_ptr<LineProcess> m_sim;
 };
+
+// Plugs the adapter in again and checks that app links again (a line that
+// matches connected) and records on: its next row (row's first capture is
+// the number) follows the last one it logged before the link came back.
+// Prints how long both took.
+inline void expectRecordingGoesOnAfterPlugIn(VirtualAdapter& adapter, LineProcess& app,
+                                             const QRegularExpression& connected, const QRegularExpression& row,
+                                             int rowWaitMs)
+{
+    QElapsedTimer back;
+    ASSERT_TRUE(adapter.plugIn());
+    back.start();
+    // Within 3 s on an idle machine; the slack is for a loaded one.
+    ASSERT_FALSE(app.waitForLine(connected, 6000).isEmpty()) << app.seen().toStdString();
+    const qint64 connectedAfter = back.elapsed();
+    // A tick that loses the link may still record: the last row is the last
+    // one logged, whenever its line was read.
+    int lastRow = 0;
+    for (const QString& line : app.seen().split('\n'))
+        if (const auto m = row.match(line); m.hasMatch())
+            lastRow = m.captured(1).toInt();
+    const QString next = app.waitForLine(row, rowWaitMs);
+    ASSERT_FALSE(next.isEmpty()) << app.seen().toStdString();
+    std::printf("device back: connected after %lld ms, recording after %lld ms\n",
+                static_cast<long long>(connectedAfter), static_cast<long long>(back.elapsed()));
+    EXPECT_EQ(row.match(next).captured(1).toInt(), lastRow + 1) << app.seen().toStdString();
+}
 
 } // namespace test_support

@@ -260,6 +260,17 @@ TEST(JournalAnswer, ParsesTheOptionsValue)
         EXPECT_FALSE(ui::parseJournalAnswer(bad)) << bad;
 }
 
+// The tests run offscreen, where nobody can answer: Restore unless the
+// command line said otherwise.
+TEST(JournalAnswer, NobodyToAskMeansRestore)
+{
+    EXPECT_EQ(ui::presetJournalAnswer(std::nullopt)->choice, ui::JournalChoice::Restore);
+    EXPECT_EQ(ui::presetJournalAnswer(ui::JournalAnswer{ui::JournalChoice::Discard, {}})->choice,
+              ui::JournalChoice::Discard);
+    EXPECT_EQ(ui::journalOutcomeLine({ui::JournalChoice::SaveText, 12, {}}), "journal saved 12 rows");
+    EXPECT_TRUE(ui::journalOutcomeLine({}).isEmpty());
+}
+
 TEST(JournalAnswer, TheQuestionCountsRowsInTheUsersLocale)
 {
     const QDateTime started(QDate(2026, 12, 12), QTime(9, 5), Qt::LocalTime);

@@ -3,11 +3,9 @@
 // start-up offer restores a crashed run's rows into the list.
 #include "ui_fixture.h"
 
-#include "files/journal.h"
+#include "tests/support/crashed_run.h"
 
 #include <QMdiSubWindow>
-#include <QPushButton>
-#include <QTimer>
 
 using namespace dk590_ui_test;
 
@@ -15,15 +13,7 @@ namespace {
 
 std::vector<QStringList> journalRows(const QString& path)
 {
-    std::vector<QStringList> rows;
-    files::ReadJournal(path, "dk590", files::kDk590ListColumns, [&](qsizetype, const QStringView* cells, int count) {
-        QStringList row;
-        for (int j = 0; j < count; ++j)
-            row << cells[j].toString();
-        rows.push_back(row);
-        return true;
-    });
-    return rows;
+    return test_support::journalRows(path, "dk590", files::kDk590ListColumns);
 }
 
 QStringList listRow(dk590::TfrmList* list, int index)
@@ -82,28 +72,12 @@ TEST_F(JournalTest, TheOfferRestoresACrashedRunsRowsAndTheRecordingGoesOnAfterTh
     writeIni("[RealTime]\nSampling Rate=1\n");
     const QStringList kept1{"12/12/2026", "10:00:00", "21.50", "C", ""};
     const QStringList kept2{"12/12/2026", "10:00:01", "OL", "C", "HOLD"};
-    {
-        files::RowJournal crashed("dk590", files::kDk590ListColumns);
-        ASSERT_TRUE(crashed.claim(dir.path()));
-        ASSERT_TRUE(crashed.start());
-        ASSERT_TRUE(crashed.append(kept1));
-        ASSERT_TRUE(crashed.append(kept2));
-    }
+    ASSERT_TRUE(test_support::leaveCrashedJournal(dir.path(), "dk590", files::kDk590ListColumns, {kept1, kept2}));
     ASSERT_TRUE(own.claim(dir.path()));
     journal = &own;
-    QString question;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box->objectName() != QLatin1String("journalOffer"))
-            return;
-        answer.stop();
-        question = box->text();
-        box->findChild<QPushButton*>("btnRestore")->click();
-    });
-    answer.start();
+    test_support::JournalOfferAnswer answer("btnRestore");
     start();
+    const QString question = answer.question();
     EXPECT_TRUE(question.contains("2 rows were kept")) << question.toStdString();
     EXPECT_TRUE(question.contains("into the real-time list")) << question.toStdString();
 

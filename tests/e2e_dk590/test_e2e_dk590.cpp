@@ -14,7 +14,6 @@
 #include "tests/support/logger_memory.h"
 #include "tests/support/virtual_adapter.h"
 
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -105,10 +104,7 @@ TEST(Dk590EndToEnd, RecordsLosesTheSilentMeterAndReconnects)
     EXPECT_FALSE(resumed.isEmpty()) << app.seen().toStdString();
 
     // SIGTERM closes the program as its close button does: settings written.
-    ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
-    ASSERT_TRUE(app.process().waitForFinished(8000));
-    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.process().exitCode(), 0);
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
     QFile ini(dataDir.filePath("dk590.INI"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray text = ini.readAll();
@@ -212,9 +208,7 @@ TEST(Dk590EndToEnd, VanishedDeviceLosesTheLinkWithoutSpinning)
     EXPECT_LT(used, 0.3) << "CPU seconds in 3 s with the device gone";
     EXPECT_EQ(app.process().state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
-    ASSERT_TRUE(app.process().waitForFinished(8000));
-    EXPECT_EQ(app.process().exitCode(), 0);
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
 }
 
 // The Data Logger command against a meter whose memory holds one short set,
@@ -345,9 +339,7 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
             Program second(dk590, {"-platform", "offscreen", "--port", "/dev/null-meter", "--data-dir",
                                    dataDir.path()});
             EXPECT_TRUE(waitFor([&] { return QFile::exists(dataDir.filePath("dk590-2.journal")); }, 20000));
-            ::kill(static_cast<pid_t>(second.process().processId()), SIGTERM);
-            ASSERT_TRUE(second.process().waitForFinished(8000));
-            EXPECT_EQ(second.process().exitCode(), 0);
+            EXPECT_TRUE(second.endCleanly()) << second.seen().toStdString();
             EXPECT_FALSE(QFile::exists(dataDir.filePath("dk590-2.journal")));
             EXPECT_TRUE(QFile::exists(journalPath));
         }
@@ -355,11 +347,8 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
         const QString later = app.waitForLine(row, 15000);
         ASSERT_FALSE(later.isEmpty()) << app.seen().toStdString();
         logged << row.match(later).captured(2);
-        ::kill(static_cast<pid_t>(app.process().processId()), SIGKILL);
-        ASSERT_TRUE(app.process().waitForFinished(5000));
-        for (const QString& line : app.remainingLines())
-            if (row.match(line).hasMatch())
-                logged << row.match(line).captured(2);
+        ASSERT_TRUE(app.killLikeACrash());
+        logged << test_support::rowCells(app.remainingLines(), row);
     }
     const test_support::JournalFile kept = test_support::readJournalFile(journalPath);
     ASSERT_TRUE(kept.exists);
@@ -370,12 +359,6 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
     for (qsizetype i = 0; i < logged.size(); ++i)
         EXPECT_EQ(kept.rows[i], logged[i] + "\t") << "row " << i + 1;
     const qsizetype n = kept.rows.size();
-    QByteArray journalBytes;
-    {
-        QFile f(journalPath);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        journalBytes = f.readAll();
-    }
 
     // Saved as text, as Save writes a list (without the hidden status); a
     // clean exit then removes the new, empty journal.
@@ -386,9 +369,7 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
         ASSERT_FALSE(app.waitForLine(QRegularExpression(QString("^dk590: journal saved %1 rows$").arg(n)), 20000)
                          .isEmpty())
             << app.seen().toStdString();
-        ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
-        ASSERT_TRUE(app.process().waitForFinished(8000));
-        EXPECT_EQ(app.process().exitCode(), 0);
+        EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
     }
     EXPECT_FALSE(QFile::exists(journalPath));
     const QStringList saved = fileLines(text);
@@ -401,7 +382,7 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
     {
         QFile f(journalPath);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(journalBytes);
+        f.write(kept.bytes);
     }
     {
         Program app(dk590, base + QStringList{"--run", "--restore-journal", "restore"});
@@ -416,9 +397,7 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
         ASSERT_GE(going.rows.size(), n + 1);
         EXPECT_EQ(going.rows.mid(0, n), kept.rows);
         EXPECT_EQ(going.rows[n], row.match(next).captured(2) + "\t");
-        ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
-        ASSERT_TRUE(app.process().waitForFinished(8000));
-        EXPECT_EQ(app.process().exitCode(), 0);
+        EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
     }
     EXPECT_FALSE(QFile::exists(journalPath));
 }
@@ -461,7 +440,5 @@ TEST(Dk590EndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
     if (HasFatalFailure())
         return;
 
-    ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
-    ASSERT_TRUE(app.process().waitForFinished(8000));
-    EXPECT_EQ(app.process().exitCode(), 0);
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
 }

@@ -15,8 +15,6 @@
 #include "tests/support/virtual_adapter.h"
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 namespace {
 
 QString buildDir()
@@ -134,10 +132,7 @@ TEST(PellorvaneEndToEnd, FindsPollsRecordsLosesRegainsRefusesASecondStartAndSave
     EXPECT_FALSE(refusal.contains("status")) << refusal.toStdString();
 
     // SIGTERM ends the program as its exit area does: settings written.
-    ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
-    ASSERT_TRUE(app.process().waitForFinished(8000));
-    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.process().exitCode(), 0);
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
     QFile ini(dataDir.filePath("Pellorvane.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray text = ini.readAll();
@@ -172,15 +167,12 @@ TEST(PellorvaneEndToEnd, LockOfAKilledProgramIsTakenOver)
         Process first(program(), args);
         first.process().setReadChannel(QProcess::StandardError);
         ASSERT_FALSE(first.waitForLine(started, 10000).isEmpty()) << first.seen().toStdString();
-        ::kill(static_cast<pid_t>(first.process().processId()), SIGKILL);
-        ASSERT_TRUE(first.process().waitForFinished(5000));
+        ASSERT_TRUE(first.killLikeACrash());
     }
     Process next(program(), args);
     next.process().setReadChannel(QProcess::StandardError);
     EXPECT_FALSE(next.waitForLine(started, 10000).isEmpty()) << next.seen().toStdString();
-    ::kill(static_cast<pid_t>(next.process().processId()), SIGTERM);
-    ASSERT_TRUE(next.process().waitForFinished(8000));
-    EXPECT_EQ(next.process().exitCode(), 0);
+    EXPECT_TRUE(next.endCleanly()) << next.seen().toStdString();
 }
 
 // The adapter is pulled out and plugged in again (metersim ended behind a fixed
@@ -214,9 +206,7 @@ TEST(PellorvaneEndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
     if (HasFatalFailure())
         return;
 
-    ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
-    ASSERT_TRUE(app.process().waitForFinished(8000));
-    EXPECT_EQ(app.process().exitCode(), 0);
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
 }
 
 TEST(PellorvaneEndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
@@ -245,11 +235,8 @@ TEST(PellorvaneEndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
             EXPECT_EQ(row.match(line).captured(1).toInt(), expected);
             logged << row.match(line).captured(2);
         }
-        ::kill(static_cast<pid_t>(app.process().processId()), SIGKILL);
-        ASSERT_TRUE(app.process().waitForFinished(5000));
-        for (const QString& line : app.remainingLines())
-            if (row.match(line).hasMatch())
-                logged << row.match(line).captured(2);
+        ASSERT_TRUE(app.killLikeACrash());
+        logged << test_support::rowCells(app.remainingLines(), row);
     }
     const test_support::JournalFile kept = test_support::readJournalFile(journalPath);
     ASSERT_TRUE(kept.exists);
@@ -259,12 +246,6 @@ TEST(PellorvaneEndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
     ASSERT_LE(kept.rows.size(), logged.size() + 1);
     EXPECT_EQ(kept.rows.mid(0, logged.size()), logged);
     const qsizetype n = kept.rows.size();
-    QByteArray journalBytes;
-    {
-        QFile f(journalPath);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        journalBytes = f.readAll();
-    }
 
     // Saved as text: the lines the tabular window's Save writes; a clean
     // exit then removes the new, empty journal.
@@ -275,9 +256,7 @@ TEST(PellorvaneEndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
         ASSERT_FALSE(
             app.waitForLine(QRegularExpression(QString("^pellorvane: journal saved %1 rows$").arg(n)), 20000).isEmpty())
             << app.seen().toStdString();
-        ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
-        ASSERT_TRUE(app.process().waitForFinished(8000));
-        EXPECT_EQ(app.process().exitCode(), 0);
+        EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
     }
     EXPECT_FALSE(QFile::exists(journalPath));
     {
@@ -288,7 +267,7 @@ TEST(PellorvaneEndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
 
     // Restored: the rows are back in the table, the recording goes on after
     // them, and the journal with them.
-    writeFile(journalPath, journalBytes);
+    writeFile(journalPath, kept.bytes);
     {
         Process app(program(), base + QStringList{"--run", "--restore-journal", "restore"});
         app.process().setReadChannel(QProcess::StandardError);
@@ -303,9 +282,7 @@ TEST(PellorvaneEndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
         ASSERT_GE(going.rows.size(), n + 1);
         EXPECT_EQ(going.rows.mid(0, n), kept.rows);
         EXPECT_EQ(going.rows[n], row.match(next).captured(2));
-        ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
-        ASSERT_TRUE(app.process().waitForFinished(8000));
-        EXPECT_EQ(app.process().exitCode(), 0);
+        EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
     }
     EXPECT_FALSE(QFile::exists(journalPath));
 }

@@ -18,10 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include <unistd.h>
-
 namespace {
 
 class Installed : public ::testing::Test {
@@ -73,10 +69,7 @@ void runInstalled(const QString& program, const QStringList& args, const QString
     app.process().setReadChannel(QProcess::StandardError);
     ASSERT_EQ(app.process().state(), QProcess::Running) << program.toStdString();
     ASSERT_FALSE(app.waitForLine(QRegularExpression(ready), 30000).isEmpty()) << app.seen().toStdString();
-    ::kill(static_cast<pid_t>(app.process().processId()), SIGTERM);
-    ASSERT_TRUE(app.process().waitForFinished(15000));
-    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.process().exitCode(), 0) << app.seen().toStdString();
+    EXPECT_TRUE(app.endCleanly(15000)) << app.seen().toStdString();
 }
 
 } // namespace

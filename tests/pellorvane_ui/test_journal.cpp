@@ -6,10 +6,10 @@
 
 #include "pellorvane/tabular_files.h"
 
+#include "tests/support/crashed_run.h"
+
 #include <QFile>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace pell_ui_test;
 using namespace pellorvane;
@@ -20,15 +20,7 @@ constexpr int kCells = kTableColumns - 1;
 
 std::vector<QStringList> journalRows(const QString& path)
 {
-    std::vector<QStringList> rows;
-    files::ReadJournal(path, "pellorvane", kCells, [&](qsizetype, const QStringView* cells, int count) {
-        QStringList row;
-        for (int j = 0; j < count; ++j)
-            row << cells[j].toString();
-        rows.push_back(row);
-        return true;
-    });
-    return rows;
+    return test_support::journalRows(path, "pellorvane", kCells);
 }
 
 QStringList tableRow(const TabularModel& model, int index)
@@ -47,32 +39,16 @@ TEST_F(PellUi, JournalRowsComeBackAndFollowTheTable)
     const QString path = dir.filePath("pellorvane.journal");
     const QStringList kept1{"7/3/2024", "09:05:03", "25.0", "C", "31.5", "C", "K", ""};
     const QStringList kept2{"7/3/2024", "09:05:05", "OL", "C", "-3.5", "C", "K", " MAX REL"};
-    {
-        files::RowJournal crashed("pellorvane", kCells);
-        ASSERT_TRUE(crashed.claim(dir.path()));
-        ASSERT_TRUE(crashed.start());
-        ASSERT_TRUE(crashed.append(kept1));
-        ASSERT_TRUE(crashed.append(kept2));
-    }
+    ASSERT_TRUE(test_support::leaveCrashedJournal(dir.path(), "pellorvane", kCells, {kept1, kept2}));
     files::RowJournal own("pellorvane", kCells);
     ASSERT_TRUE(own.claim(dir.path()));
     journal = &own;
     storeSettings(521);
     make();
 
-    QString question;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box->objectName() != QLatin1String("journalOffer"))
-            return;
-        answer.stop();
-        question = box->text();
-        box->findChild<QPushButton*>("btnRestore")->click();
-    });
-    answer.start();
+    test_support::JournalOfferAnswer answer("btnRestore");
     program->Timer1Timer();
+    const QString question = answer.question();
     EXPECT_TRUE(question.contains("2 rows were kept")) << question.toStdString();
     EXPECT_TRUE(question.contains("into the Tabular window")) << question.toStdString();
 

@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <csignal>
+
+#include <sys/types.h>
 
 namespace test_support {
 
@@ -34,6 +37,21 @@ public:
     LineProcess& operator=(const LineProcess&) = delete;
 
     QProcess& process() { return m_process; }
+
+    // SIGTERM, as when the session ends it: true when the program then ended
+    // by itself with exit code 0 within timeoutMs.
+    bool endCleanly(int timeoutMs = 8000)
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+        return m_process.waitForFinished(timeoutMs) && m_process.exitStatus() == QProcess::NormalExit
+               && m_process.exitCode() == 0;
+    }
+    // SIGKILL, as a crash would end it: true when it is gone.
+    bool killLikeACrash(int timeoutMs = 5000)
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
+        return m_process.waitForFinished(timeoutMs);
+    }
 
     // The first line from now on (or already read and not yet taken) that
     // matches; empty after timeoutMs.

@@ -351,13 +351,9 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
         logged << test_support::rowCells(app.remainingLines(), row);
     }
     const test_support::JournalFile kept = test_support::readJournalFile(journalPath);
-    ASSERT_TRUE(kept.exists);
-    EXPECT_TRUE(kept.header.startsWith("#meter-journal\t1\tdk590\t")) << kept.header.toStdString();
-    // A row reaches the journal before it shows: the kill may come between the two.
-    ASSERT_GE(kept.rows.size(), logged.size());
-    ASSERT_LE(kept.rows.size(), logged.size() + 1);
-    for (qsizetype i = 0; i < logged.size(); ++i)
-        EXPECT_EQ(kept.rows[i], logged[i] + "\t") << "row " << i + 1;
+    test_support::expectJournalHoldsLoggedRows(kept, "dk590", logged, "\t");
+    if (HasFatalFailure())
+        return;
     const qsizetype n = kept.rows.size();
 
     // Saved as text, as Save writes a list (without the hidden status); a
@@ -366,9 +362,7 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
     {
         Program app(dk590, base + QStringList{"--restore-journal", "save=" + text});
         app.process().setReadChannel(QProcess::StandardError);
-        ASSERT_FALSE(app.waitForLine(QRegularExpression(QString("^dk590: journal saved %1 rows$").arg(n)), 20000)
-                         .isEmpty())
-            << app.seen().toStdString();
+        ASSERT_TRUE(test_support::waitForJournalOutcome(app, "dk590", "saved", n)) << app.seen().toStdString();
         EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
     }
     EXPECT_FALSE(QFile::exists(journalPath));
@@ -387,16 +381,7 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
     {
         Program app(dk590, base + QStringList{"--run", "--restore-journal", "restore"});
         app.process().setReadChannel(QProcess::StandardError);
-        ASSERT_FALSE(app.waitForLine(QRegularExpression(QString("^dk590: journal restored %1 rows$").arg(n)), 20000)
-                         .isEmpty())
-            << app.seen().toStdString();
-        const QString next = app.waitForLine(row, 15000);
-        ASSERT_FALSE(next.isEmpty()) << app.seen().toStdString();
-        EXPECT_EQ(row.match(next).captured(1).toInt(), n + 1);
-        const test_support::JournalFile going = test_support::readJournalFile(journalPath);
-        ASSERT_GE(going.rows.size(), n + 1);
-        EXPECT_EQ(going.rows.mid(0, n), kept.rows);
-        EXPECT_EQ(going.rows[n], row.match(next).captured(2) + "\t");
+        test_support::expectRestoredAndRecordingOn(app, "dk590", row, journalPath, kept, "\t");
         EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
     }
     EXPECT_FALSE(QFile::exists(journalPath));

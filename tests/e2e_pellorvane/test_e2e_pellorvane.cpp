@@ -239,12 +239,9 @@ TEST(PellorvaneEndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
         logged << test_support::rowCells(app.remainingLines(), row);
     }
     const test_support::JournalFile kept = test_support::readJournalFile(journalPath);
-    ASSERT_TRUE(kept.exists);
-    EXPECT_TRUE(kept.header.startsWith("#meter-journal\t1\tpellorvane\t")) << kept.header.toStdString();
-    // A row reaches the journal before it shows: the kill may come between the two.
-    ASSERT_GE(kept.rows.size(), logged.size());
-    ASSERT_LE(kept.rows.size(), logged.size() + 1);
-    EXPECT_EQ(kept.rows.mid(0, logged.size()), logged);
+    test_support::expectJournalHoldsLoggedRows(kept, "pellorvane", logged);
+    if (HasFatalFailure())
+        return;
     const qsizetype n = kept.rows.size();
 
     // Saved as text: the lines the tabular window's Save writes; a clean
@@ -253,9 +250,7 @@ TEST(PellorvaneEndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
     {
         Process app(program(), base + QStringList{"--restore-journal", "save=" + text});
         app.process().setReadChannel(QProcess::StandardError);
-        ASSERT_FALSE(
-            app.waitForLine(QRegularExpression(QString("^pellorvane: journal saved %1 rows$").arg(n)), 20000).isEmpty())
-            << app.seen().toStdString();
+        ASSERT_TRUE(test_support::waitForJournalOutcome(app, "pellorvane", "saved", n)) << app.seen().toStdString();
         EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
     }
     EXPECT_FALSE(QFile::exists(journalPath));
@@ -271,17 +266,7 @@ TEST(PellorvaneEndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
     {
         Process app(program(), base + QStringList{"--run", "--restore-journal", "restore"});
         app.process().setReadChannel(QProcess::StandardError);
-        ASSERT_FALSE(
-            app.waitForLine(QRegularExpression(QString("^pellorvane: journal restored %1 rows$").arg(n)), 20000)
-                .isEmpty())
-            << app.seen().toStdString();
-        const QString next = app.waitForLine(row, 15000);
-        ASSERT_FALSE(next.isEmpty()) << app.seen().toStdString();
-        EXPECT_EQ(row.match(next).captured(1).toInt(), n + 1);
-        const test_support::JournalFile going = test_support::readJournalFile(journalPath);
-        ASSERT_GE(going.rows.size(), n + 1);
-        EXPECT_EQ(going.rows.mid(0, n), kept.rows);
-        EXPECT_EQ(going.rows[n], row.match(next).captured(2));
+        test_support::expectRestoredAndRecordingOn(app, "pellorvane", row, journalPath, kept);
         EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
     }
     EXPECT_FALSE(QFile::exists(journalPath));

@@ -27,6 +27,12 @@ QString buildDir()
     return qEnvironmentVariable("METER_BUILD_DIR");
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // A process whose standard error is read line by line.
 using Program = test_support::LineProcess;
 
@@ -62,11 +68,7 @@ TEST(Dk590EndToEnd, HelpAndVersion)
 TEST(Dk590EndToEnd, RecordsLosesTheSilentMeterAndReconnects)
 {
     QTemporaryDir dataDir;
-    {
-        QFile ini(dataDir.filePath("dk590.INI"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[RealTime]\nSampling Rate=1\n");
-    }
+    ASSERT_TRUE(writeFile(dataDir.filePath("dk590.INI"), "[RealTime]\nSampling Rate=1\n"));
     Program sim(buildDir() + "/simulator/metersim",
                 {"rtd", "--model", "590", "--frame-interval", "0.5", "--silent-for", "8:15"});
     sim.process().setReadChannel(QProcess::StandardOutput);
@@ -125,11 +127,8 @@ struct Bench {
 
     bool start(const QStringList& simArgs, const QStringList& appArgs = {})
     {
-        QFile ini(dataDir.filePath("dk590.INI"));
-        if (!ini.open(QIODevice::WriteOnly))
+        if (!writeFile(dataDir.filePath("dk590.INI"), "[RealTime]\r\nSampling Rate=1\r\n"))
             return false;
-        ini.write("[RealTime]\r\nSampling Rate=1\r\n");
-        ini.close();
         sim = std::make_unique<Program>(buildDir() + "/simulator/metersim", simArgs);
         simClock.start();
         sim->process().setReadChannel(QProcess::StandardOutput);
@@ -223,11 +222,7 @@ TEST(Dk590EndToEnd, DataLoggerDownloadsListsAndResumesTheLink)
     for (int at = 320; at < 384; at += 16)
         memory.replace(at, 16, fakeFrame);
     const QString memoryPath = work.filePath("memory.bin");
-    {
-        QFile f(memoryPath);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(memory);
-    }
+    ASSERT_TRUE(writeFile(memoryPath, memory));
     const QString log = work.filePath("traffic.jsonl");
     Bench bench;
     ASSERT_TRUE(bench.start({"rtd", "--model", "590", "--frame-interval", "0.5", "--memory", memoryPath, "--log", log},
@@ -308,11 +303,7 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
 {
     QTemporaryDir dataDir;
     QTemporaryDir work;
-    {
-        QFile ini(dataDir.filePath("dk590.INI"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[RealTime]\r\nSampling Rate=1\r\n");
-    }
+    ASSERT_TRUE(writeFile(dataDir.filePath("dk590.INI"), "[RealTime]\r\nSampling Rate=1\r\n"));
     Program sim(buildDir() + "/simulator/metersim", {"rtd", "--model", "590", "--frame-interval", "0.5"});
     sim.process().setReadChannel(QProcess::StandardOutput);
     ASSERT_TRUE(sim.process().waitForReadyRead(5000));
@@ -373,11 +364,7 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
 
     // Restored: the rows are back in the list, the recording goes on after
     // them, and the journal with them.
-    {
-        QFile f(journalPath);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kept.bytes);
-    }
+    ASSERT_TRUE(writeFile(journalPath, kept.bytes));
     {
         Program app(dk590, base + QStringList{"--run", "--restore-journal", "restore"});
         app.process().setReadChannel(QProcess::StandardError);
@@ -396,11 +383,7 @@ TEST(Dk590EndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
 {
     QTemporaryDir work;
     QTemporaryDir dataDir;
-    {
-        QFile ini(dataDir.filePath("dk590.INI"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[RealTime]\r\nSampling Rate=1\r\n");
-    }
+    ASSERT_TRUE(writeFile(dataDir.filePath("dk590.INI"), "[RealTime]\r\nSampling Rate=1\r\n"));
     test_support::VirtualAdapter adapter(buildDir() + "/simulator/metersim", work.filePath("ttyUSB-meter"),
                                          {"rtd", "--model", "590", "--frame-interval", "0.5"});
     ASSERT_TRUE(adapter.plugIn());

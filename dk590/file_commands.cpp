@@ -4,10 +4,10 @@
 #include "dk590/frm_graph.h"
 #include "dk590/frm_list.h"
 #include "dk590/settings_store.h"
-#include "files/number_text.h"
-#include "files/row_time.h"
 #include "files/filters.h"
+#include "files/number_text.h"
 #include "files/ole_time.h"
+#include "files/row_time.h"
 #include "files/tabular.h"
 #include "ui_common/chart.h"
 #include "ui_common/chart_preset.h"
@@ -73,6 +73,25 @@ public:
 
 private:
     SampleRows m_rows;
+};
+
+// Rows as Save writes a list: the columns the user sees, not the status.
+class ListRowsSource : public files::TableSource {
+public:
+    explicit ListRowsSource(const SampleRows& rows)
+        : m_rows(rows)
+    {
+    }
+    qsizetype rowCount() const override { return m_rows.count(); }
+    int columnCount() const override { return SampleTableModel::kStatusColumn; }
+    QString cellText(qsizetype row, int column) const override { return m_rows.text(row, column); }
+    void appendCellText(QString& line, qsizetype row, int column) const override
+    {
+        m_rows.appendText(line, row, column);
+    }
+
+private:
+    const SampleRows& m_rows;
 };
 
 // The data logger's table holds one set (at most the logger memory's
@@ -224,6 +243,12 @@ TableSnapshotSource snapshotSource(TfrmDataLogger* logger)
     return [window = QPointer<TfrmDataLogger>(logger)]() -> std::unique_ptr<TableSnapshot> {
         return window ? snapshotOf(*window) : nullptr;
     };
+}
+
+QString writeListRowsText(const QString& path, const SampleRows& rows)
+{
+    const ListRowsSource source(rows);
+    return files::WriteTableText(path, source, 1, rows.count(), files::dk590TableSeparator(path)).error;
 }
 
 QString openSingleSetText(const QLocale& locale)

@@ -33,6 +33,7 @@ class Chart;
 
 namespace dk590 {
 
+class SampleRows;
 class SettingsStore;
 class TfrmDataLogger;
 class TfrmGraph;
@@ -61,6 +62,10 @@ std::unique_ptr<TableSnapshot> snapshotOf(const TfrmDataLogger& window);
 using TableSnapshotSource = std::function<std::unique_ptr<TableSnapshot>()>;
 TableSnapshotSource snapshotSource(TfrmList* list);
 TableSnapshotSource snapshotSource(TfrmDataLogger* window);
+
+// All of rows written to path as Save writes a list (TAB or comma by the
+// file's name, without the status); the error text, or empty.
+QString writeListRowsText(const QString& path, const SampleRows& rows);
 
 // The chooser texts: the comma forms are left out while the decimal
 // separator is a comma.

@@ -11,9 +11,8 @@
 #include "dk590/link_controller.h"
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
-#include "files/number_text.h"
 #include "files/journal.h"
-#include "files/tabular.h"
+#include "files/number_text.h"
 #include "ui_common/chart.h"
 #include "ui_common/dialog_common.h"
 #include "ui_common/scope_dialog.h"
@@ -97,25 +96,6 @@ bool fitsSetting(double value)
     const double t = std::trunc(value);
     return t >= std::numeric_limits<int>::min() && t <= std::numeric_limits<int>::max();
 }
-
-// Rows as Save writes a list: the columns the user sees, not the status.
-class VisibleColumns : public files::TableSource {
-public:
-    explicit VisibleColumns(const SampleRows& rows)
-        : m_rows(rows)
-    {
-    }
-    qsizetype rowCount() const override { return m_rows.count(); }
-    int columnCount() const override { return SampleTableModel::kStatusColumn; }
-    QString cellText(qsizetype row, int column) const override { return m_rows.text(row, column); }
-    void appendCellText(QString& line, qsizetype row, int column) const override
-    {
-        m_rows.appendText(line, row, column);
-    }
-
-private:
-    const SampleRows& m_rows;
-};
 
 } // namespace
 
@@ -713,11 +693,8 @@ void TfrmMain::offerJournal()
         found.append(number, cells, count);
     };
     // The real-time list is made after the link has started; it takes them then.
-    rows.restore = [this, &found] { m_restoredRows = found; };
-    rows.saveText = [&found](const QString& path) {
-        const VisibleColumns source(found);
-        return files::WriteTableText(path, source, 1, source.rowCount(), files::dk590TableSeparator(path)).error;
-    };
+    rows.restore = [this, &found] { m_restoredRows = std::move(found); };
+    rows.saveText = [&found](const QString& path) { return writeListRowsText(path, found); };
     rows.release = [&found] { found = SampleRows(); };
     const ui::JournalOutcome outcome = ui::offerJournal(*m_journal, this, QStringLiteral("DK590"),
                                                         QStringLiteral("the real-time list"), m_sampling.locale(),

@@ -1,7 +1,6 @@
 #include "pellorvane/frm_graph.h"
 
 #include "files/number_text.h"
-
 #include "pellorvane/help.h"
 #include "pellorvane/rate_box.h"
 #include "pellorvane/recording.h"

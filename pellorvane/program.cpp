@@ -2,7 +2,6 @@
 
 #include "files/journal.h"
 #include "files/ole_time.h"
-#include "files/tabular.h"
 #include "pellorvane/form1.h"
 #include "pellorvane/frm_graph.h"
 #include "pellorvane/frm_graph_list.h"
@@ -34,25 +33,6 @@ QString valueText(bool overload, double value)
 {
     return overload ? QStringLiteral("OL") : QString::number(value, 'f', 1);
 }
-
-// Rows as the tabular window's Save writes them.
-class RowsSource : public files::TableSource {
-public:
-    explicit RowsSource(const TabularRows& rows)
-        : m_rows(rows)
-    {
-    }
-    qsizetype rowCount() const override { return m_rows.count(); }
-    int columnCount() const override { return kTableColumns; }
-    QString cellText(qsizetype row, int column) const override { return m_rows.text(row, column); }
-    void appendCellText(QString& line, qsizetype row, int column) const override
-    {
-        m_rows.appendText(line, row, column);
-    }
-
-private:
-    const TabularRows& m_rows;
-};
 
 } // namespace
 
@@ -220,10 +200,7 @@ void Program::offerJournal()
         frmList->model()->setRows(std::move(found), true);
         restoreAndShow(frmList.get());
     };
-    rows.saveText = [&found](const QString& path) {
-        const RowsSource source(found);
-        return files::WriteTableText(path, source, 1, source.rowCount(), files::pellorvaneWriterSeparator(path)).error;
-    };
+    rows.saveText = [&found](const QString& path) { return writeRowsText(path, found); };
     rows.release = [&found] { found = TabularRows(); };
     const ui::JournalOutcome outcome = ui::offerJournal(*m_journal, frmMain.get(), QStringLiteral("Pellorvane"),
                                                         QStringLiteral("the Tabular window"), m_recording.locale(), rows, m_journalAnswer);

@@ -58,24 +58,24 @@ private:
     unsigned m_calls = 0;
 };
 
-// Rows 1..rows of the table; rows recorded later are not part of it.
+// Rows 1..count of rows; rows recorded later are not part of it.
 class RowsSource : public files::TableSource {
 public:
-    RowsSource(const TabularModel& model, qsizetype rows)
-        : m_model(model)
-        , m_count(rows)
+    RowsSource(const TabularRows& rows, qsizetype count)
+        : m_rows(rows)
+        , m_count(count)
     {
     }
     qsizetype rowCount() const override { return m_count; }
     int columnCount() const override { return kTableColumns; }
-    QString cellText(qsizetype row, int column) const override { return m_model.rows().text(row, column); }
+    QString cellText(qsizetype row, int column) const override { return m_rows.text(row, column); }
     void appendCellText(QString& line, qsizetype row, int column) const override
     {
-        m_model.rows().appendText(line, row, column);
+        m_rows.appendText(line, row, column);
     }
 
 private:
-    const TabularModel& m_model;
+    const TabularRows& m_rows;
     qsizetype m_count;
 };
 
@@ -119,6 +119,12 @@ QString runFileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QStrin
 int channelsOfRow(QStringView subUnit)
 {
     return subUnit.contains(u'F') || subUnit.contains(u'C') ? 2 : 1;
+}
+
+QString writeRowsText(const QString& path, const TabularRows& rows)
+{
+    const RowsSource source(rows, rows.count());
+    return files::WriteTableText(path, source, 1, rows.count(), files::pellorvaneWriterSeparator(path)).error;
 }
 
 // --- commands ------------------------------------------------------------------------
@@ -204,7 +210,7 @@ void TabularFiles::save()
     }
     m_progress->start(QStringLiteral("Saving Progress"), QStringLiteral("savint....."), range.count());
     Pump pump;
-    const RowsSource source(m_model, n);
+    const RowsSource source(m_model.rows(), n);
     const files::WriteResult result = files::WriteTableText(
         path, source, range.from, range.to, files::pellorvaneWriterSeparator(path), [&](qsizetype written) {
             if (pump.run())

@@ -30,10 +30,15 @@ class TfrmScope;
 namespace pellorvane {
 
 class TabularModel;
+class TabularRows;
 class TfrmGraphList;
 
 // Two channels when the sub unit cell of the first row holds "C" or "F".
 int channelsOfRow(QStringView subUnit);
+
+// All of rows written to path as Save writes the table (TAB or comma by the
+// file's name); the error text, or empty.
+QString writeRowsText(const QString& path, const TabularRows& rows);
 
 class TabularFiles : public QObject {
     Q_OBJECT

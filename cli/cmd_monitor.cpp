@@ -7,6 +7,7 @@
 #include "meter_logger/reading.h"
 #include "meter_thermocouple/meter_link.h"
 #include "meter_thermocouple/reading_text.h"
+#include "serial/port_keeper.h"
 #include "tools_common/parse_integer.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -91,9 +93,22 @@ int runMonitor(cli::Args args, std::ostream& out, std::ostream& err)
     Run run;
     run.out = &out;
     run.maxLines = *count;
+    // A port that failed while its device stayed is opened again as the
+    // programs do; the silence watch below ends the run when it does not come back.
+    serial::PortKeeper keeper(*port);
     QObject::connect(port.get(), &serial::SerialPort::errorOccurred, &run.loop, [&](const QString& message) {
         err << "meterctl: " << message.toStdString() << "\n";
-        run.fail();
+        if (keeper.retryIn() < 0 && !keeper.watch().watching())
+            run.fail();
+    });
+    std::function<void()> restartReadings;
+    QObject::connect(&keeper, &serial::PortKeeper::deviceBack, &run.loop, [&] {
+        if (!keeper.canReopen() || !keeper.reopen())
+            return;
+        err << "meterctl: " << port->devicePath().toStdString() << " open again\n";
+        port->purgeReceive();
+        if (restartReadings)
+            restartReadings();
     });
 
     QTimer poll;   // thermocouple meters answer each "A" with one frame
@@ -118,8 +133,12 @@ int runMonitor(cli::Args args, std::ostream& out, std::ostream& err)
                 cli::sendRtdCommand(*port, logger::CommandCode::Acknowledge);
             }
         });
+        restartReadings = [&] {
+            rtdAssembler.clear();
+            cli::sendRtdCommand(*port, logger::CommandCode::StartStream);
+        };
         port->purgeReceive();
-        cli::sendRtdCommand(*port, logger::CommandCode::StartStream);
+        restartReadings();
     } else {
         if (!cli::identifyTc(*port, tcLink)) {
             err << "meterctl: no thermocouple meter answered the identification on " << path << "\n";
@@ -134,12 +153,15 @@ int runMonitor(cli::Args args, std::ostream& out, std::ostream& err)
             if (n > 0)
                 tcLink.OnBytesReceived(toBytes(port->read(static_cast<qint64>(n))));
         });
-        QObject::connect(&poll, &QTimer::timeout, &run.loop,
-                         [&] { port->write(QByteArray(1, static_cast<char>(thermo::kCmdPoll))); });
+        QObject::connect(&poll, &QTimer::timeout, &run.loop, [&] {
+            if (port->isOpen())
+                port->write(QByteArray(1, static_cast<char>(thermo::kCmdPoll)));
+        });
         poll.start(kPollMilliseconds);
         port->write(QByteArray(1, static_cast<char>(thermo::kCmdPoll)));
     }
 
+    keeper.keepOpen(true);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &run.loop, [&] {
         if (run.sinceFrame.elapsed() > kSilenceMilliseconds) {

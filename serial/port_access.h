@@ -3,6 +3,8 @@
 // port searches skip such ports silently; these texts are for the tooltips,
 // the status bar and `meterctl ports --details`.
 
+#include "serial/line_failure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +59,13 @@ bool isPseudoTerminal(const QString& path);
 // What tells one link at path from another made there later (its inode and
 // change time); 0 when path is no link.
 quint64 linkIdentity(const QString& path);
+// What tells the device at path (a link followed) from another made there
+// later: a pseudo-terminal's number, and so its name, is handed out again.
+// 0 when nothing is there or the platform cannot tell.
+quint64 deviceIdentity(const QString& path);
+// What the system says of an open line whose read or write just failed;
+// handle is the port's descriptor.
+LineCondition probeLine(qintptr handle, const QString& path);
 } // namespace platform
 
 } // namespace serial

@@ -7,10 +7,12 @@
 #include <QFileInfo>
 
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace serial::platform {
@@ -137,6 +139,39 @@ quint64 linkIdentity(const QString& path)
     const auto nanoseconds = static_cast<quint64>(info.st_ctim.tv_sec) * 1000000000u
         + static_cast<quint64>(info.st_ctim.tv_nsec);
     return (static_cast<quint64>(info.st_ino) * 0x9E3779B97F4A7C15ull) ^ nanoseconds ^ 1u;
+}
+
+quint64 deviceIdentity(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    // A terminal made anew under the same number keeps the device number but
+    // not the change time of its node.
+    const auto nanoseconds = static_cast<quint64>(info.st_ctim.tv_sec) * 1000000000u
+        + static_cast<quint64>(info.st_ctim.tv_nsec);
+    const auto node = static_cast<quint64>(info.st_rdev) ^ (static_cast<quint64>(info.st_ino) << 32);
+    return (node * 0x9E3779B97F4A7C15ull) ^ nanoseconds ^ 1u;
+}
+
+LineCondition probeLine(qintptr handle, const QString& path)
+{
+    if (handle < 0)
+        return LineCondition::Unknown;
+    struct pollfd line {};
+    line.fd = static_cast<int>(handle);
+    line.events = POLLIN;
+    int ready = 0;
+    do {
+        ready = ::poll(&line, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return LineCondition::Unknown;
+    if (line.revents & (POLLHUP | POLLERR | POLLNVAL))
+        return LineCondition::HungUp;
+    if (!QFileInfo::exists(path))
+        return LineCondition::Gone;
+    return LineCondition::Healthy;
 }
 
 } // namespace serial::platform

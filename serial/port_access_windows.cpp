@@ -30,4 +30,15 @@ quint64 linkIdentity(const QString&)
     return 0;
 }
 
+quint64 deviceIdentity(const QString&)
+{
+    return 0;
+}
+
+LineCondition probeLine(qintptr, const QString&)
+{
+    // A COM port that fails reports its own errors; only the spin guard applies.
+    return LineCondition::Unknown;
+}
+
 } // namespace serial::platform

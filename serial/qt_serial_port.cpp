@@ -1,11 +1,21 @@
 #include "serial/qt_serial_port.h"
 
+#include <QLoggingCategory>
+
 namespace serial {
+
+Q_LOGGING_CATEGORY(lcSerialPort, "meter.serial", QtWarningMsg)
 
 namespace {
 constexpr qint32 kBaudRate = 9600;
-// Empty reads in a row that mean the other end has hung up.
-constexpr int kHungUpEmptyReads = 64;
+
+// The failures that may mean the device is gone; the others (a setting the
+// device refuses, a port not open) say nothing about the line.
+bool lineFailure(QSerialPort::SerialPortError error)
+{
+    return error == QSerialPort::ReadError || error == QSerialPort::WriteError
+        || error == QSerialPort::ResourceError || error == QSerialPort::UnknownError;
+}
 }
 
 QtSerialPort::QtSerialPort(QObject* parent)
@@ -24,7 +34,7 @@ QtSerialPort::~QtSerialPort()
 
 void QtSerialPort::onReadyRead()
 {
-    m_emptyReadsInARow = 0;
+    m_judge.bytesArrived();
     // QSerialPort also emits readyRead from inside waitForReadyRead(), which
     // bytesWaiting() and read() call; the handler would then run nested in
     // whatever asked.  Hand it to the event loop, once however often it fires.
@@ -56,7 +66,7 @@ bool QtSerialPort::open()
     if (m_port.isOpen())
         m_port.close();
     m_port.setPortName(devicePath());
-    m_emptyReadsInARow = 0;
+    m_judge = {};
     m_opening = true;
     // open() applies these and fails when the device refuses one; a pty accepts
     // them (checked by the pty tests), so no exception is made for it.
@@ -69,6 +79,7 @@ bool QtSerialPort::open()
         return false;
     }
     setOpenFailure(OpenFailure::None);
+    m_sinceOpen.start();
     return true;
 }
 
@@ -140,22 +151,24 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error)
         m_port.clearError();
         return;
     }
-    // A read that finds nothing reads as a read error: a terminal in raw mode
-    // returns 0 bytes when a notification comes after the bytes were taken by
-    // a byte count query.  Only a run of them with nothing read in between is
-    // a device that hung up (a pseudo-terminal whose other end closed), and
-    // that run repeats as fast as the event loop turns.
-    if (error == QSerialPort::ReadError && ++m_emptyReadsInARow < kHungUpEmptyReads) {
-        m_port.clearError();
-        return;
-    }
     const QString message = QStringLiteral("%1: %2").arg(devicePath(), m_port.errorString());
     m_port.clearError();
-    // The device is gone (an unplugged adapter shows as a resource error):
-    // keeping it open would spin the event loop on the same error.
-    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+    if (lineFailure(error)) {
+        LineCondition condition = platform::probeLine(m_port.handle(), devicePath());
+        // Where the system cannot be asked, Qt's resource error is the only
+        // word of a device that went away.
+        if (condition == LineCondition::Unknown && error == QSerialPort::ResourceError)
+            condition = LineCondition::HungUp;
+        if (!m_judge.closes(condition, m_sinceOpen.elapsed())) {
+            qCDebug(lcSerialPort) << "ignored on a healthy line:" << message;
+            // Qt stops watching the line after a resource error; the line is
+            // fine, so it watches again.
+            if (error == QSerialPort::ResourceError && m_port.isOpen())
+                m_port.setReadBufferSize(m_port.readBufferSize());
+            return;
+        }
+        // Keeping a gone device open would wake the event loop for ever.
         m_port.close();
-        m_emptyReadsInARow = 0;
     }
     reportError(message);
 }

@@ -2,8 +2,10 @@
 // SerialPort over QSerialPort.  readyRead arrives on the thread that owns the
 // object, which is where the receive handler runs.
 
+#include "serial/line_failure.h"
 #include "serial/serial_port.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 
 namespace serial {
@@ -31,7 +33,8 @@ private:
     QSerialPort m_port;
     bool m_opening = false;
     bool m_notifyQueued = false;
-    int m_emptyReadsInARow = 0;
+    LineFailureJudge m_judge;
+    QElapsedTimer m_sinceOpen;
 };
 
 } // namespace serial

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -471,9 +472,9 @@ TEST_F(LinkTest, DeviceThatComesBackIsReopenedAndIdentified)
     EXPECT_FALSE(link->keeper().away());
     link->returnPort();
     EXPECT_TRUE(link->keeper().away());
-    EXPECT_TRUE(link->keeper().canReopen());   // the node stayed: the next tick reopens
-    tick();
-    EXPECT_TRUE(port.isOpen());
+    // The node stayed: it is reopened after a back-off, not at once.
+    EXPECT_FALSE(link->keeper().canReopen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port.isOpen(); }, 5000));
 }
 
 TEST_F(LinkTest, PortIsLentOnlyWhileConnected)

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include "tests/support/steady_link.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -55,9 +57,11 @@ private:
     QString m_path;
 };
 
-Result meterctl(const QStringList& args, int timeoutMs = 30000)
+Result meterctl(const QStringList& args, int timeoutMs = 30000, const QProcessEnvironment& environment = {})
 {
     QProcess p;
+    if (!environment.isEmpty())
+        p.setProcessEnvironment(environment);
     p.start(buildDir() + "/cli/meterctl", args);
     Result r;
     if (!p.waitForFinished(timeoutMs)) {
@@ -120,6 +124,25 @@ TEST(EndToEnd, SilentMeterIsReportedNotWaitedFor)
     EXPECT_EQ(mon.exitCode, 1);
     EXPECT_TRUE(mon.err.contains("no frame")) << mon.err.toStdString();
     EXPECT_GE(mon.out.count('\n'), 3);
+}
+
+// Reads of the terminal that find nothing although bytes wait (a busy
+// machine) end nothing; a port whose reads spin on nothing while the meter
+// still holds it is closed and opened again, and the readings go on.
+TEST(EndToEnd, MonitorHoldsABusyLineAndReopensAPortThatFailed)
+{
+    Sim sim({"rtd", "--model", "590", "--frame-interval", "0.2"});
+    const Result busy = meterctl({"monitor", "--family", "rtd", "--port", sim.path(), "--count", "40"}, 30000,
+                                 test_support::withSpuriousReads(buildDir()));
+    EXPECT_EQ(busy.exitCode, 0) << busy.err.toStdString();
+    EXPECT_EQ(busy.out.count('\n'), 41) << busy.out.toStdString();
+    EXPECT_TRUE(busy.err.isEmpty()) << busy.err.toStdString();
+
+    const Result stalled = meterctl({"monitor", "--family", "rtd", "--port", sim.path(), "--count", "40"}, 30000,
+                                    test_support::withSpuriousReads(buildDir(), 100));
+    EXPECT_EQ(stalled.exitCode, 0) << stalled.err.toStdString();
+    EXPECT_EQ(stalled.out.count('\n'), 41) << stalled.out.toStdString();
+    EXPECT_TRUE(stalled.err.contains("open again")) << stalled.err.toStdString();
 }
 
 TEST(EndToEnd, MonitorShowsTheMetersState)

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/logger_memory.h"
+#include "tests/support/steady_link.h"
 #include "tests/support/virtual_adapter.h"
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -125,7 +129,8 @@ struct Bench {
     QString pty;
     QElapsedTimer simClock;   // started with metersim: its --silent-for spans count from here
 
-    bool start(const QStringList& simArgs, const QStringList& appArgs = {})
+    bool start(const QStringList& simArgs, const QStringList& appArgs = {},
+               const QProcessEnvironment& appEnvironment = {})
     {
         if (!writeFile(dataDir.filePath("dk590.INI"), "[RealTime]\r\nSampling Rate=1\r\n"))
             return false;
@@ -138,7 +143,8 @@ struct Bench {
         app = std::make_unique<Program>(buildDir() + "/dk590/dk590",
                                         QStringList{"-platform", "offscreen", "--port", pty, "--data-dir",
                                                     dataDir.path(), "--run", "--log-status"}
-                                            + appArgs);
+                                            + appArgs,
+                                        appEnvironment);
         app->process().setReadChannel(QProcess::StandardError);
         return !pty.isEmpty();
     }
@@ -147,6 +153,7 @@ struct Bench {
 };
 
 const QRegularExpression kRow(R"(^dk590: row (\d+)\t.*$)");
+const QRegularExpression kLinkLost("^dk590: (status 1 No Connection|port advice .*was lost.*)$");
 
 } // namespace
 
@@ -379,6 +386,79 @@ TEST(Dk590EndToEnd, JournalKeepsEveryRowThroughAKillAndGivesThemBack)
 // for a silent meter, nothing spins meanwhile, the missing device is
 // explained, and soon after it is back the program records on, numbering on
 // from where it was.
+// A busy machine: reads of the terminal often find nothing although bytes
+// wait, with EAGAIN left in errno, sometimes a hundred times in a row.  The
+// link holds and not one row is lost.
+TEST(Dk590EndToEnd, EmptyReadsOfABusyLineLoseNothing)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.start({"rtd", "--model", "590", "--frame-interval", "0.25"}, {},
+                            test_support::withSpuriousReads(buildDir())));
+    Program& app = *bench.app;
+    ASSERT_FALSE(app.waitForLine(kRow, 10000).isEmpty()) << app.seen().toStdString();
+    test_support::expectSteadyRecording(app, kRow, kLinkLost, 25, 4000);
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
+}
+
+// A port that fails while its meter still holds the terminal (here its reads
+// spin on nothing) is closed and opened again by itself: the meter is asked to
+// stream again, and the recording goes on with the next row, the link never
+// given up.
+TEST(Dk590EndToEnd, PortThatFailsWhileTheMeterStaysIsOpenedAgain)
+{
+    QTemporaryDir work;
+    const QString log = work.filePath("traffic.jsonl");
+    Bench bench;
+    ASSERT_TRUE(bench.start({"rtd", "--model", "590", "--frame-interval", "0.25", "--log", log}, {},
+                            test_support::withSpuriousReads(buildDir(), 400)));
+    Program& app = *bench.app;
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^dk590: port advice .*was lost.*$"), 20000).isEmpty())
+        << app.seen().toStdString();
+    const double lostAt = bench.simClock.elapsed() / 1000.0;
+    int lastRow = 0;
+    for (const QString& line : app.seen().split('\n'))
+        if (const auto m = kRow.match(line); m.hasMatch())
+            lastRow = m.captured(1).toInt();
+    const QString next = app.waitForLine(kRow, 5000);
+    ASSERT_FALSE(next.isEmpty()) << app.seen().toStdString();
+    EXPECT_EQ(kRow.match(next).captured(1).toInt(), lastRow + 1) << app.seen().toStdString();
+    // Long enough for the supervision to give a closed port up.
+    test_support::expectSteadyRecording(app, kRow, kLinkLost, 8, 4000);
+
+    // The start command sent after the loss (metersim's clock; the line is read
+    // a moment after it is written, the port reopened no sooner than 0.5 s after):
+    // the port was open again.
+    QFile traffic(log);
+    ASSERT_TRUE(traffic.open(QIODevice::ReadOnly));
+    const QByteArray start = QByteArray::fromHex("0261000000000003");
+    double restartedAt = -1;
+    for (const QByteArray& line : traffic.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.value("dir").toString() == "rx" && o.value("t").toDouble() > lostAt - 0.3
+            && QByteArray::fromHex(o.value("hex").toString().toLatin1()).contains(start)) {
+            restartedAt = o.value("t").toDouble();
+            break;
+        }
+    }
+    ASSERT_GE(restartedAt, 0) << "the meter was never asked to stream again";
+    std::printf("port open again about %.2f s after the loss was read\n", restartedAt - lostAt);
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
+}
+
+// After a download of the whole logger memory the live link goes on for
+// minutes: the download's own waits leave nothing that closes the port later.
+TEST(Dk590EndToEnd, RecordingHoldsForMinutesAfterADownload)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.start({"rtd", "--model", "590"}, {"--download"}));
+    Program& app = *bench.app;
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^dk590: download complete \\d+ bytes$"), 90000).isEmpty())
+        << app.seen().toStdString();
+    ASSERT_FALSE(app.waitForLine(kRow, 10000).isEmpty()) << app.seen().toStdString();
+    test_support::expectSteadyRecording(app, kRow, kLinkLost, 150, 4000);
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
+}
+
 TEST(Dk590EndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
 {
     QTemporaryDir work;

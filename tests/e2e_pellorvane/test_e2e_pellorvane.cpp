@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include "tests/support/journal_file.h"
 #include "tests/support/line_process.h"
+#include "tests/support/steady_link.h"
 #include "tests/support/virtual_adapter.h"
 #include <gtest/gtest.h>
 
@@ -179,6 +180,26 @@ TEST(PellorvaneEndToEnd, LockOfAKilledProgramIsTakenOver)
 // link, then a new one on a new pseudo-terminal): the link is lost,
 // the missing device is explained, and soon after it is back the clock's poll
 // regains the meter and the table records on, numbering on.
+// A busy machine: reads of the terminal often find nothing although bytes
+// wait, with EAGAIN left in errno, sometimes a hundred times in a row.  The
+// link holds and not one table row is lost.
+TEST(PellorvaneEndToEnd, EmptyReadsOfABusyLineLoseNothing)
+{
+    QTemporaryDir dataDir;
+    Process sim(buildDir() + "/simulator/metersim", {"tc", "--model", "521"});
+    const QString pty = startMeter(sim);
+    ASSERT_FALSE(pty.isEmpty());
+    Process app(program(), {"-platform", "offscreen", "--port", pty, "--data-dir", dataDir.path(), "--run",
+                            "--log-status"},
+                test_support::withSpuriousReads(buildDir()));
+    app.process().setReadChannel(QProcess::StandardError);
+    const QRegularExpression row(R"(^pellorvane: row (\d+)\t.*$)");
+    ASSERT_FALSE(app.waitForLine(row, 15000).isEmpty()) << app.seen().toStdString();
+    test_support::expectSteadyRecording(
+        app, row, QRegularExpression("^pellorvane: (status No Connection|port advice .*was lost.*)$"), 25, 5000);
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
+}
+
 TEST(PellorvaneEndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
 {
     QTemporaryDir work;

@@ -9,6 +9,7 @@
 #include "serial/port_list.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -251,13 +252,15 @@ TEST_F(PortKeeperTest, ReopenThatFailsKeepsWatchingAndExplains)
     openAndKeep();
     port.loseDevice();
     ASSERT_TRUE(keeper.away());
-    ASSERT_TRUE(keeper.canReopen());   // the node never went away here
+    // The node never went away here: it is tried again after a moment.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keeper.canReopen(); }, kEventWaitMs));
     port.setOpenFails(node, true, OpenFailure::Busy);
     EXPECT_FALSE(keeper.reopen());
     EXPECT_TRUE(keeper.away());
     EXPECT_TRUE(keeper.watch().watching());
     EXPECT_EQ(keeper.lastFailure(), node + " is in use by another program. Close that program and try again.");
     port.setOpenFails(node, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keeper.canReopen(); }, kEventWaitMs));
     EXPECT_TRUE(keeper.reopen());
     EXPECT_TRUE(keeper.lastFailure().isEmpty());
 }
@@ -327,19 +330,83 @@ TEST(DeviceWatch, PseudoTerminalCountsOnlyThroughALinkMadeAgain)
     ::close(master);
 }
 
-// Named directly, a pseudo-terminal is not watched for at all.
-TEST_F(PortKeeperTest, PseudoTerminalNamedDirectlyIsNotWaitedFor)
+// A failure while the device stays (an adapter that glitched, a terminal
+// still held by its meter): the same device is tried again after a back-off
+// that grows while each reopened port fails again at once, so a device that
+// keeps failing is not reopened in a spin; the link is told each time.
+TEST_F(PortKeeperTest, DeviceThatStaysIsRetriedWithABackOff)
 {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    keeper.setRetryDelays(40, 160, 10000);
+    openAndKeep();
+    QSignalSpy back(&keeper, &PortKeeper::deviceBack);
+    QElapsedTimer clock;
+    QList<qint64> waits;
+    for (int failure = 0; failure < 4; ++failure) {
+        port.loseDevice();
+        ASSERT_TRUE(keeper.away());
+        clock.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keeper.canReopen(); }, kEventWaitMs));
+        waits.append(clock.elapsed());
+        ASSERT_TRUE(keeper.reopen());
+        EXPECT_EQ(port.openedPaths().last(), node);
+    }
+    EXPECT_GE(back.count(), 4);
+    // 40, 80, 160, 160 ms (a coarse timer may fire up to 5 % early).
+    const QList<qint64> least{40, 80, 160, 160};
+    for (int i = 0; i < waits.size(); ++i)
+        EXPECT_GE(waits[i], least[i] * 9 / 10) << i;
+
+    // A device that refuses the reopen is tried again later, not at once.
+    port.loseDevice();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keeper.canReopen(); }, kEventWaitMs));
+    port.setAllOpensFail(true);
+    const int opens = port.openCount();
+    EXPECT_FALSE(keeper.reopen());
+    EXPECT_FALSE(keeper.canReopen());
+    EXPECT_GT(keeper.retryIn(), 0);
+    port.setAllOpensFail(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keeper.canReopen(); }, kEventWaitMs));
+    EXPECT_TRUE(keeper.reopen());
+    EXPECT_EQ(port.openCount(), opens + 1);   // counts the opens that worked
+
+    // Closed on purpose: never reopened behind the user's back.
+    port.loseDevice();
+    keeper.keepOpen(false);
+    EXPECT_EQ(keeper.retryIn(), -1);
+    QTest::qWait(250);
+    EXPECT_FALSE(keeper.canReopen());
+}
+
+// Named directly, a pseudo-terminal that failed while its meter still holds
+// it is opened again; once the meter has let it go, a terminal made since
+// under the same number is another program's and is left alone.
+TEST_F(PortKeeperTest, PseudoTerminalNamedDirectlyIsRetriedOnlyWhileItIsTheSameOne)
+{
+    keeper.setRetryDelays(20, 80, 10000);
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
-    port.setDevicePath(QString::fromLocal8Bit(::ptsname(master)));
+    const QString pty = QString::fromLocal8Bit(::ptsname(master));
+    port.setDevicePath(pty);
     ASSERT_TRUE(port.open());
     keeper.keepOpen(true);
     EXPECT_TRUE(keeper.paths().isEmpty());
+
     port.loseDevice();
     EXPECT_TRUE(keeper.away());
     EXPECT_FALSE(keeper.canReopen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keeper.canReopen(); }, kEventWaitMs));
+    ASSERT_TRUE(keeper.reopen());
+    EXPECT_EQ(port.devicePath(), pty);
+
+    port.loseDevice();
+    ::close(master);
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);   // usually gets the same number
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    QTest::qWait(200);
+    EXPECT_FALSE(keeper.canReopen()) << "new terminal " << ::ptsname(master);
     ::close(master);
 }

@@ -4,12 +4,16 @@
 #include "serial/qt_serial_port.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -251,6 +255,97 @@ TEST_F(PtyPair, HungUpDeviceClosesThePort)
     const auto reported = errors.count();
     serial::PumpingDelay(100);
     EXPECT_EQ(errors.count(), reported);
+}
+
+// On a busy machine the port's notification often comes after the bytes were
+// taken (here by a byte count query run first in the same event loop pass),
+// and the raw terminal's read then finds nothing; Qt reports that with
+// whatever errno holds, often an EAGAIN from elsewhere, as a resource error.
+// The line is healthy: the port stays open and every byte still arrives.
+namespace {
+int g_ignoredFailures = 0;
+QtMessageHandler g_previousHandler = nullptr;
+void countIgnored(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && QLatin1String(context.category) == QLatin1String("meter.serial")
+        && message.contains(QLatin1String("ignored")))
+        ++g_ignoredFailures;
+    else if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+} // namespace
+
+TEST_F(PtyPair, EmptyReadsOfABusyLineKeepThePortOpen)
+{
+    serial::QtSerialPort port;
+    port.setDevicePath(m_slavePath);
+    // A second descriptor of the same terminal, watched before the port's
+    // own: its notification runs first and takes the bytes.
+    const int other = ::open(QFile::encodeName(m_slavePath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    QSocketNotifier first(other, QSocketNotifier::Read);
+    QObject::connect(&first, &QSocketNotifier::activated, [&] {
+        port.bytesWaiting();
+        errno = EAGAIN;
+    });
+    ASSERT_TRUE(port.open());
+    QSignalSpy errors(&port, &serial::SerialPort::errorOccurred);
+    QByteArray received;
+    port.attachReceiveHandler([&] { received += port.read(port.bytesWaiting()); });
+
+    g_ignoredFailures = 0;
+    QLoggingCategory::setFilterRules(QStringLiteral("meter.serial.debug=true"));
+    g_previousHandler = qInstallMessageHandler(countIgnored);
+    constexpr int kBytes = 200;
+    for (int i = 0; i < kBytes && port.isOpen(); ++i) {
+        const char byte = static_cast<char>(i);
+        ASSERT_EQ(::write(m_master, &byte, 1), 1);
+        QElapsedTimer clock;
+        clock.start();
+        while (received.size() <= i && port.isOpen() && clock.elapsed() < 2000)
+            serial::PumpingDelay(1);
+    }
+    qInstallMessageHandler(g_previousHandler);
+    QLoggingCategory::setFilterRules(QStringLiteral("meter.serial.debug=false"));
+    ::close(other);
+
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(received.size(), kBytes);
+    // The case did happen, far more often than the old count of 64 allowed.
+    EXPECT_GT(g_ignoredFailures, 64);
+}
+
+// ---- what an open line's failure means ----
+
+TEST(LineFailureJudge, OnlyTheSystemsWordOrASpinClosesTheLine)
+{
+    using serial::LineCondition;
+    serial::LineFailureJudge judge;
+    EXPECT_TRUE(judge.closes(LineCondition::HungUp, 0));
+    EXPECT_TRUE(judge.closes(LineCondition::Gone, 0));
+
+    // A busy but healthy line: failures by the thousand over minutes, bytes
+    // in between, never closed.
+    qint64 now = 0;
+    for (int i = 0; i < 20000; ++i, now += 3) {
+        EXPECT_FALSE(judge.closes(LineCondition::Healthy, now)) << i;
+        if (i % 10 == 0)
+            judge.bytesArrived();
+    }
+    // Failures spread thinner than the spin rate without a byte: still open.
+    serial::LineFailureJudge slow;
+    for (int i = 0; i < 5000; ++i)
+        EXPECT_FALSE(slow.closes(LineCondition::Unknown, i * 3)) << i;
+
+    // Nothing read, failing as fast as the event loop turns: a spin.
+    for (const LineCondition condition : {LineCondition::Healthy, LineCondition::Unknown}) {
+        serial::LineFailureJudge spin;
+        int failures = 0;
+        while (!spin.closes(condition, 100) && failures < 100000)
+            ++failures;
+        EXPECT_EQ(failures + 1, serial::LineFailureJudge::kSpinFailures);
+    }
 }
 
 TEST(QtSerialPort, OpeningAMissingDeviceFailsWithASignalNotAnException)

@@ -8,9 +8,10 @@
 
 namespace {
 
+// help2man takes the "Usage:" line for the manual page's synopsis.
 void printHelp(std::ostream& out)
 {
-    out << "usage: meterctl COMMAND [OPTIONS]\n\ncommands:\n";
+    out << "Usage: meterctl COMMAND [OPTIONS]\n\nCommands:\n";
     for (const auto& [name, command] : cli::commands())
         out << "  " << command.usage << "\n      " << command.summary << "\n";
     out << "\nOutput is CSV with a header line.  Exit codes: 0 success, 1 failure, 2 usage.\n";

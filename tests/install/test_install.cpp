@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,9 +56,8 @@ protected:
     QTemporaryDir m_prefix;
 };
 
-// The installed program, started with a home and XDG folders of its own until
-// `ready` shows on standard error, then ended with SIGTERM.
-void runInstalled(const QString& program, const QStringList& args, const QString& ready, const QTemporaryDir& home)
+// Offscreen, with a home and XDG folders of its own.
+QProcessEnvironment isolatedEnvironment(const QTemporaryDir& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -65,11 +65,60 @@ void runInstalled(const QString& program, const QStringList& args, const QString
     env.insert("XDG_DATA_HOME", home.filePath("data"));
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    test_support::LineProcess app(program, args, env);
+    return env;
+}
+
+// The installed program, started in an isolated environment until `ready`
+// shows on standard error, then ended with SIGTERM.
+void runInstalled(const QString& program, const QStringList& args, const QString& ready, const QTemporaryDir& home)
+{
+    test_support::LineProcess app(program, args, isolatedEnvironment(home));
     app.process().setReadChannel(QProcess::StandardError);
     ASSERT_EQ(app.process().state(), QProcess::Running) << program.toStdString();
     ASSERT_FALSE(app.waitForLine(QRegularExpression(ready), 30000).isEmpty()) << app.seen().toStdString();
     EXPECT_TRUE(app.endCleanly(15000)) << app.seen().toStdString();
+}
+
+// A command run to its end; exitCode -1 when it did not start or end in time.
+struct Finished {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Finished runToEnd(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                  int timeoutMs = 60000)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    Finished finished;
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+        finished.err = (program + " did not run to its end: " + process.errorString()).toUtf8();
+        return finished;
+    }
+    finished.exitCode = process.exitCode();
+    finished.out = process.readAllStandardOutput();
+    finished.err = process.readAllStandardError();
+    return finished;
+}
+
+// The long options that a help text or a manual page's roff source names.
+QSet<QString> longOptions(QString text)
+{
+    text.remove(QRegularExpression(R"(\\f[BIRP]|\\[,/%&])")).replace(QLatin1String("\\-"), QLatin1String("-"));
+    QSet<QString> options;
+    QRegularExpressionMatchIterator it = QRegularExpression(R"((?<![\w-])--[a-z0-9][a-z0-9-]*)").globalMatch(text);
+    while (it.hasNext())
+        options.insert(it.next().captured(0));
+    return options;
+}
+
+std::string sorted(const QSet<QString>& set)
+{
+    QStringList list(set.begin(), set.end());
+    list.sort();
+    return list.join(' ').toStdString();
 }
 
 } // namespace
@@ -159,4 +208,89 @@ TEST_F(Installed, PellorvaneKeepsItsDataInTheUserFolder)
     const QDir data(home.filePath("data/Pellorvane"));
     EXPECT_TRUE(data.exists("Pellorvane.ini")) << data.path().toStdString();
     EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Installed, ManualPagesRenderCleanlyAndDescribeEveryOption)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = isolatedEnvironment(home);
+    env.insert("LC_ALL", "C.UTF-8");
+    env.insert("MANWIDTH", "80");
+    for (const QString program : {"dk590", "pellorvane", "meterctl", "metersim"}) {
+        SCOPED_TRACE(program.toStdString());
+        const QString page = path("share/man/man1/" + program + ".1.gz");
+        ASSERT_TRUE(QFileInfo::exists(page));
+
+        // What `man` shows, with groff's warnings about the page on standard error.
+        const Finished shown = runToEnd("man", {"--warnings", "-l", page}, env);
+        EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+        EXPECT_EQ(shown.err, QByteArray());
+        EXPECT_TRUE(shown.out.startsWith(program.toUpper().toUtf8() + "(1)")) << shown.out.left(200).toStdString();
+
+        // The page keeps up with the program: each option it offers is described,
+        // and the page describes none it lacks (the examples also show other programs).
+        const Finished source = runToEnd("gzip", {"-dc", page}, env);
+        ASSERT_EQ(source.exitCode, 0) << source.err.toStdString();
+        const Finished help = runToEnd(path("bin/" + program), {"--help"}, env);
+        ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+        const QSet<QString> offered = longOptions(QString::fromUtf8(help.out));
+        const QString roff = QString::fromUtf8(source.out);
+        const QRegularExpression examples(
+            R"(^\.SH "?EXAMPLES"?$.*?(?=^\.SH |\z))",
+            QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+        ASSERT_TRUE(roff.contains(examples));
+        const QSet<QString> described = longOptions(QString(roff).remove(examples));
+        EXPECT_GE(offered.size(), 3) << sorted(offered);
+        EXPECT_EQ(sorted(offered - described), "");
+        EXPECT_EQ(sorted(described - offered - QSet<QString>{"--help", "--version"}), "");
+    }
+}
+
+TEST_F(Installed, MetainfoIsValidAndNamesThisReleaseAndTheInstalledPrograms)
+{
+    // Checks each metainfo file and the menu entry it launches.  The ids are the
+    // menu entries' names, which the programs give the desktop as their own:
+    // AppStream's advice to use reverse domain names is taken as a hint.
+    const Finished validated =
+        runToEnd("appstreamcli",
+                 {"validate-tree", "--no-net", "--override=cid-desktopapp-is-not-rdns=info", m_prefix.path()},
+                 QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(validated.exitCode, 0) << "appstreamcli (appstream): " << validated.out.toStdString()
+                                     << validated.err.toStdString();
+
+    for (const QString program : {"dk590", "pellorvane"}) {
+        SCOPED_TRACE(program.toStdString());
+        QFile file(path("share/metainfo/" + program + ".metainfo.xml"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(validated.out.contains((program + ".metainfo.xml").toUtf8()));
+        EXPECT_EQ(QRegularExpression(R"re(<release version="([^"]+)")re").match(text).captured(1), METER_VERSION);
+        const QString binary = QRegularExpression("<binary>([^<]+)</binary>").match(text).captured(1);
+        EXPECT_EQ(binary, program);
+        EXPECT_TRUE(QFileInfo(path("bin/" + binary)).isExecutable());
+    }
+
+    const Finished changelog = runToEnd("gzip", {"-dc", path("share/doc/thermometers/changelog.gz")},
+                                        QProcessEnvironment::systemEnvironment());
+    EXPECT_TRUE(changelog.out.startsWith("thermometers (" METER_VERSION ") ")) << changelog.out.left(200).toStdString();
+}
+
+// The Debian package of the build tree, checked as Debian checks packages.
+// Tags of the info level stay (see the README's install section).
+TEST(DebianPackage, HasNoLintianErrorsOrWarnings)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString config = qEnvironmentVariable("METER_BUILD_DIR") + "/CPackConfig.cmake";
+    const Finished packed =
+        runToEnd(QStringLiteral(METER_CPACK_COMMAND), {"-G", "DEB", "--config", config, "-B", out.path()}, env, 180000);
+    ASSERT_EQ(packed.exitCode, 0) << packed.out.toStdString() << packed.err.toStdString();
+    const QStringList packages = QDir(out.path()).entryList({"*.deb"}, QDir::Files);
+    ASSERT_EQ(packages.size(), 1) << packages.join(' ').toStdString();
+
+    const QStringList lintianArgs{"--allow-root", "--fail-on", "error,warning", "--tag-display-limit", "0",
+                                  out.filePath(packages.first())};
+    const Finished checked = runToEnd("lintian", lintianArgs, env, 180000);
+    EXPECT_EQ(checked.exitCode, 0) << "lintian: " << checked.out.toStdString() << checked.err.toStdString();
 }

@@ -76,7 +76,10 @@ printf '%-14s %6s %12s %16s\n' program rows "link losses" "longest gap (s)"
 for name in dk590-1 dk590-2 pellorvane-1 pellorvane-2; do
     log="$work/$name.log"
     rows=$(grep -cE '^[0-9.]+ [a-z0-9]+: row ' "$log" || true)
-    losses=$(grep -cE ': (status 1 No Connection|status No Connection|port advice .*was lost)' "$log" || true)
+    # Counted from the first row on: before it, "No Connection" is the state at start.
+    losses=$(awk '/: row / { started = 1 }
+        started && /: (status 1 No Connection|status No Connection|port advice .*was lost)/ { n++ }
+        END { print n + 0 }' "$log")
     # From the first row on, and after the download where there was one (the
     # recording waits while the logger memory is read).
     from=0

@@ -140,6 +140,10 @@ public:
         return static_cast<int>(std::min<qsizetype>(m_t.dataRows() + 1, std::numeric_limits<int>::max()));
     }
     QString cell(int row, int column) const override { return row == 0 ? m_t.header(column) : m_t.cell(row, column); }
+    QStringList columnTexts(int column, int from, int to) const override
+    {
+        return ui::DistinctCellTexts(*this, column, from, to);
+    }
 
 private:
     const TableSnapshot& m_t;

@@ -163,6 +163,8 @@ private:
     void PESGraph1Click();
     void headingClicked(QLabel* heading);
     void fillExtremes(int maxRow, int minRow);
+    // The list pane's width that shows every column of Grid2 whole.
+    int listPaneWidth() const;
     QString timeText(double ole) const;
 
     DataSetSource& m_source;

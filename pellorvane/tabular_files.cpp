@@ -93,6 +93,10 @@ public:
             return m_model.headerData(column, Qt::Horizontal).toString();
         return m_model.rows().text(row - 1, column);
     }
+    QStringList columnTexts(int column, int from, int to) const override
+    {
+        return ui::DistinctCellTexts(*this, column, from, to);
+    }
 
 private:
     const TabularModel& m_model;

@@ -71,6 +71,11 @@ const QString kTab = QStringLiteral("\t");
 
 const QString kHint = QStringLiteral("click to position this data on graph");
 
+const QString kCaption = QStringLiteral("DataLogger");
+const QString kFailedCaptionEmpty = QStringLiteral("DataLogger - the download failed, nothing was read");
+const QString kFailedCaptionEarlier =
+    QStringLiteral("DataLogger - the download failed: the data sets shown were read before");
+
 // The locale's long time format without its time-zone part: logged times are
 // wall-clock times, no zone applies to them.
 QString longTimeFormat(const QLocale& locale)
@@ -344,7 +349,7 @@ TfrmDataLogger::TfrmDataLogger(DataSetSource& source, SettingsStore& settings, c
     , m_dataDir(dataDir)
 {
     setObjectName(QStringLiteral("frmDataLogger"));
-    setWindowTitle(QStringLiteral("DataLogger"));
+    setWindowTitle(kCaption);
 
     m_listModel = new DataSetListModel(this);
     m_tableModel = new ReadingTableModel(this);
@@ -500,8 +505,14 @@ int TfrmDataLogger::listPaneWidth() const
     return width;
 }
 
+void TfrmDataLogger::showDownloadFailed()
+{
+    setWindowTitle(m_listModel->setCount() > 0 ? kFailedCaptionEarlier : kFailedCaptionEmpty);
+}
+
 void TfrmDataLogger::fillDataSetList(const logger::DataSetTable& table)
 {
+    setWindowTitle(kCaption);
     m_listModel->setSets(table.sets());
     // The designed widths are too narrow for the dates and rates of some
     // locales: each column as wide as its heading and texts need, never

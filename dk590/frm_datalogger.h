@@ -117,6 +117,7 @@ public:
     // DataLoggerView
     void fillDataSetList(const logger::DataSetTable& table) override;
     void ShowDataSet(int index) override;
+    void showDownloadFailed() override;
 
     // The marker on the time of reading k (0-based) of the shown set.
     void MarkReading(int k);

@@ -433,6 +433,22 @@ TEST_F(DataLoggerTest, TheSetListShowsEveryTextWhole)
     EXPECT_GE(grid.viewport()->width(), total);
 }
 
+// A failed download leaves the window as it was; its caption says whether
+// what it shows was read before, until sets are listed again.
+TEST_F(DataLoggerTest, AFailedDownloadIsNamedInTheCaption)
+{
+    window->showDownloadFailed();
+    EXPECT_EQ(window->windowTitle(), "DataLogger - the download failed, nothing was read");
+
+    load({{10, ramp(4)}});
+    EXPECT_EQ(window->windowTitle(), "DataLogger");
+    window->ShowDataSet(0);
+    window->showDownloadFailed();
+    EXPECT_EQ(window->windowTitle(), "DataLogger - the download failed: the data sets shown were read before");
+    EXPECT_EQ(window->listModel()->setCount(), 1);
+    EXPECT_EQ(window->tableModel()->readingCount(), 4);
+}
+
 TEST_F(DataLoggerTest, ZoomIsAnnounced)
 {
     window->show();

@@ -6,9 +6,31 @@
 #include "serial/rtd_download.h"
 #include "serial/serial_port.h"
 
+#include <QDir>
 #include <QSaveFile>
 
 namespace dk590 {
+
+namespace {
+
+// Why a transfer that ran its course brought no memory: the meter fell
+// silent, or blocks came damaged, three times.
+QString transferFailedText(const logger::DownloadSession& session, bool earlierSetsShown)
+{
+    const QString got = session.total()
+                            ? QStringLiteral("%1 of %2 bytes").arg(session.received()).arg(*session.total())
+                            : QStringLiteral("%1 bytes").arg(session.received());
+    QString text = QStringLiteral("The download of the logger memory failed after %1: %2 blocks came damaged or not "
+                                  "at all. Nothing was read. Make sure the meter is connected and switched on, "
+                                  "then try again.")
+                       .arg(got)
+                       .arg(session.failures());
+    if (earlierSetsShown)
+        text += QStringLiteral(" The data logger window still shows the data sets read before.");
+    return text;
+}
+
+} // namespace
 
 DataLogger::DataLogger(serial::SerialPort& port, serial::Clock& clock, serial::Delay& delay, LinkController& link,
                        QString dataDir, QObject* parent)
@@ -86,17 +108,18 @@ void DataLogger::runDownload()
     if (m_link.stopping() || !m_view)
         return;
     if (!session.succeeded()) {
-        // Three failed blocks end a download without a word; a meter that
-        // reports an impossible memory size is worth one.
-        if (!session.error().empty())
-            m_view->showMessage(QString::fromStdString(session.error()));
+        // Said aloud, and on the window: what it shows is not this download.
+        if (DataLoggerView* window = m_view->dataLogger())
+            window->showDownloadFailed();
+        m_view->showMessage(session.error().empty() ? transferFailedText(session, m_table.count() > 0)
+                                                    : QString::fromStdString(session.error()));
         return;
     }
     if (!fileError.isEmpty()) {
         m_view->showMessage(fileError);
         return;
     }
-    decodeAndShow(std::move(image));
+    decodeAndShow(std::move(image), QString());
 }
 
 bool DataLogger::OpenCollection(const QString& path)
@@ -111,10 +134,10 @@ bool DataLogger::OpenCollection(const QString& path)
     if (!m_view->showDataLoggerWindow(false))
         return false;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.bytes.constData());
-    return decodeAndShow(logger::LoggerImage(bytes, bytes + file.bytes.size()));
+    return decodeAndShow(logger::LoggerImage(bytes, bytes + file.bytes.size()), path);
 }
 
-bool DataLogger::decodeAndShow(logger::LoggerImage image)
+bool DataLogger::decodeAndShow(logger::LoggerImage image, const QString& file)
 {
     // The window may have been closed while the transfer let events run.
     DataLoggerView* window = m_view->showDataLoggerWindow(false);
@@ -129,7 +152,11 @@ bool DataLogger::decodeAndShow(logger::LoggerImage image)
         emit dataSetsShown(m_table.count());
         return true;
     case logger::DecodeOutcome::Failure:
-        m_view->showMessage(QString::fromStdString(result.message));
+        // The decoder's own text is about the meter's connection: a file gets what was wrong in it.
+        m_view->showMessage(file.isEmpty()
+                                ? QString::fromStdString(result.message)
+                                : QStringLiteral("\"%1\" could not be read as a data set collection: %2.")
+                                      .arg(QDir::toNativeSeparators(file), QString::fromStdString(result.detail)));
         return false;
     case logger::DecodeOutcome::SilentFailure:
         return false;

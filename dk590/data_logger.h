@@ -63,7 +63,8 @@ signals:
     void downloadFinished(bool complete, int bytes);
 
 private:
-    bool decodeAndShow(logger::LoggerImage image);
+    // file: the collection file the image came from; empty for a download.
+    bool decodeAndShow(logger::LoggerImage image, const QString& file);
     void runDownload();
 
     serial::SerialPort& m_port;

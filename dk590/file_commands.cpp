@@ -14,6 +14,7 @@
 #include "ui_common/progress_windows.h"
 #include "ui_common/range_rule.h"
 #include "ui_common/scope_dialog.h"
+#include "ui_common/table_file_check.h"
 #include "ui_common/table_print.h"
 
 #include <QCoreApplication>
@@ -140,6 +141,10 @@ public:
         return static_cast<int>(std::min<qsizetype>(m_t.dataRows() + 1, std::numeric_limits<int>::max()));
     }
     QString cell(int row, int column) const override { return row == 0 ? m_t.header(column) : m_t.cell(row, column); }
+    QStringList columnTexts(int column, int from, int to) const override
+    {
+        return ui::DistinctCellTexts(*this, column, from, to);
+    }
 
 private:
     const TableSnapshot& m_t;
@@ -386,37 +391,45 @@ TfrmList* FileCommands::ReadTableText()
     if (path.isEmpty())
         return nullptr;
     const QString fullName = QFileInfo(path).absoluteFilePath();
-    TfrmList* list = m_windows.newList(QDir::toNativeSeparators(fullName));
-    if (!list)
-        return nullptr;
-    QPointer<TfrmList> guard(list);
+    const QChar separator = files::dk590TableSeparator(fullName);
 
+    // The file is read whole and checked first: one that holds no rows opens no window.
+    ui::TableFileCheck check(fullName, separator);
+    if (const QString problem = check.checkStart(); !problem.isEmpty()) {
+        m_windows.message(problem);
+        return nullptr;
+    }
     SampleRows rows;
     const qint64 size = QFileInfo(path).size();
     // About 30 bytes and 20 stored characters a line; a guess that keeps
     // the growth steps few (squeeze() gives back the rest).
     const qsizetype lines = static_cast<qsizetype>(std::min<qint64>(size / 30 + 16, 50'000'000));
     rows.reserve(lines, lines * 20);
-    const files::ReadResult result =
-        files::ReadTableTextViews(fullName, files::dk590TableSeparator(fullName), files::kDk590ListColumns,
-                                  [&rows](qsizetype lineNumber, const QStringView* cells, int count) {
-                                      rows.append(lineNumber, cells, count);
-                                      return true;
-                                  });
+    const files::ReadResult result = files::ReadTableTextViews(
+        fullName, separator, files::kDk590ListColumns,
+        [&rows, &check](qsizetype lineNumber, const QStringView* cells, int count) {
+            if (!check.acceptCells(cells, count))
+                return false;
+            rows.append(lineNumber, cells, count);
+            return true;
+        });
+    if (const QString problem = check.problem(result); !problem.isEmpty()) {
+        m_windows.message(problem);
+        return nullptr;
+    }
     rows.squeeze();
-    if (guard)
-        guard->model()->setRows(std::move(rows));
+    TfrmList* list = m_windows.newList(QDir::toNativeSeparators(fullName));
+    if (!list)
+        return nullptr;
+    QPointer<TfrmList> guard(list);
+    list->model()->setRows(std::move(rows));
     // The reading ends quietly at a line it cannot take; say so when that
     // left the user with less than the file holds.
-    if (!result.ok())
-        m_windows.message(result.error);
-    else if (result.lineCut)
+    if (result.lineCut)
         m_windows.message(QStringLiteral("Reading \"%1\" stopped at line %2: the line is longer than %3 characters.")
                               .arg(QDir::toNativeSeparators(fullName))
                               .arg(result.rowsRead)
                               .arg(files::kMaxLineChars));
-    else if (result.rowsRead == 0 && size > 0)
-        m_windows.message(QStringLiteral("\"%1\" holds no rows of a table file.").arg(QDir::toNativeSeparators(fullName)));
     return guard;
 }
 

@@ -71,6 +71,11 @@ const QString kTab = QStringLiteral("\t");
 
 const QString kHint = QStringLiteral("click to position this data on graph");
 
+const QString kCaption = QStringLiteral("DataLogger");
+const QString kFailedCaptionEmpty = QStringLiteral("DataLogger - the download failed, nothing was read");
+const QString kFailedCaptionEarlier =
+    QStringLiteral("DataLogger - the download failed: the data sets shown were read before");
+
 // The locale's long time format without its time-zone part: logged times are
 // wall-clock times, no zone applies to them.
 QString longTimeFormat(const QLocale& locale)
@@ -344,7 +349,7 @@ TfrmDataLogger::TfrmDataLogger(DataSetSource& source, SettingsStore& settings, c
     , m_dataDir(dataDir)
 {
     setObjectName(QStringLiteral("frmDataLogger"));
-    setWindowTitle(QStringLiteral("DataLogger"));
+    setWindowTitle(kCaption);
 
     m_listModel = new DataSetListModel(this);
     m_tableModel = new ReadingTableModel(this);
@@ -440,9 +445,7 @@ void TfrmDataLogger::InitialDataLogger()
 
     // Grid2
     setupGrid(Grid2, m_listModel, kListColumnFactors, DataSetListModel::kColumns);
-    int listWidth = 2 * Grid2->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid2);
-    for (int c = 0; c < DataSetListModel::kColumns; ++c)
-        listWidth += Grid2->columnWidth(c);
+    const int listWidth = listPaneWidth();
     Splitter1->setSizes({listWidth, std::max(1, width() - listWidth)});
 
     // Chart, with the range of the user's last choice.
@@ -494,9 +497,36 @@ QString TfrmDataLogger::timeText(double ole) const
     return formatTime(m_locale, ole);
 }
 
+int TfrmDataLogger::listPaneWidth() const
+{
+    int width = 2 * Grid2->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Grid2);
+    for (int c = 0; c < DataSetListModel::kColumns; ++c)
+        width += Grid2->columnWidth(c);
+    return width;
+}
+
+void TfrmDataLogger::showDownloadFailed()
+{
+    setWindowTitle(m_listModel->setCount() > 0 ? kFailedCaptionEarlier : kFailedCaptionEmpty);
+}
+
 void TfrmDataLogger::fillDataSetList(const logger::DataSetTable& table)
 {
+    setWindowTitle(kCaption);
     m_listModel->setSets(table.sets());
+    // The designed widths are too narrow for the dates and rates of some
+    // locales: each column as wide as its heading and texts need, never
+    // narrower than designed, and the list pane wide enough to show them all.
+    for (int c = 0; c < DataSetListModel::kColumns; ++c) {
+        const int designed = static_cast<int>(kListColumnFactors[c] * kDefaultColumnWidth);
+        Grid2->resizeColumnToContents(c);
+        if (Grid2->columnWidth(c) < designed)
+            Grid2->setColumnWidth(c, designed);
+    }
+    const QList<int> sizes = Splitter1->sizes();
+    const int needed = listPaneWidth();
+    if (sizes.size() == 2 && sizes[0] < needed)
+        Splitter1->setSizes({needed, std::max(1, sizes[0] + sizes[1] - needed)});
 }
 
 void TfrmDataLogger::ShowDataSet(int index)

@@ -117,6 +117,7 @@ public:
     // DataLoggerView
     void fillDataSetList(const logger::DataSetTable& table) override;
     void ShowDataSet(int index) override;
+    void showDownloadFailed() override;
 
     // The marker on the time of reading k (0-based) of the shown set.
     void MarkReading(int k);
@@ -163,6 +164,8 @@ private:
     void PESGraph1Click();
     void headingClicked(QLabel* heading);
     void fillExtremes(int maxRow, int minRow);
+    // The list pane's width that shows every column of Grid2 whole.
+    int listPaneWidth() const;
     QString timeText(double ole) const;
 
     DataSetSource& m_source;

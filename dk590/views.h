@@ -94,6 +94,9 @@ public:
     // Table, chart, extremes and marker of data set index (0-based), read from
     // the data logger's current table.
     virtual void ShowDataSet(int index) = 0;
+    // A download ended without the memory: the window keeps what it shows and
+    // says that none of it comes from this download, until sets are listed again.
+    virtual void showDownloadFailed() = 0;
 };
 
 // TfrmMain: status bar, tool bar, splash, message boxes, and the references

@@ -11,6 +11,7 @@
 #include "ui_common/progress_windows.h"
 #include "ui_common/range_rule.h"
 #include "ui_common/scope_dialog.h"
+#include "ui_common/table_file_check.h"
 #include "ui_common/table_print.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,10 @@ public:
         if (row == 0)
             return m_model.headerData(column, Qt::Horizontal).toString();
         return m_model.rows().text(row - 1, column);
+    }
+    QStringList columnTexts(int column, int from, int to) const override
+    {
+        return ui::DistinctCellTexts(*this, column, from, to);
     }
 
 private:
@@ -234,18 +239,25 @@ void TabularFiles::open()
     const QString path = dialogs.openFile(files::pellorvaneOpenFilter(files::csvOffered(m_locale)), QString());
     if (path.isEmpty())
         return;
-    if (m_model.unsaved()
-        && !dialogs.confirm(QStringLiteral("The table holds rows that have not been saved. "
-                                           "Replace them with the rows of \"%1\"?")
-                                .arg(QDir::toNativeSeparators(path))))
-        return;
-    if (m_pause)
-        m_pause();
+    // The table takes no recorded row while the file is read.
     m_reading = true;
     const QString fullName = QFileInfo(path).absoluteFilePath();
     const QString shownName = QDir::toNativeSeparators(fullName);
+    const QChar separator = files::pellorvaneReaderSeparator(fullName);
 
-    // Read into a table of its own: the old rows stay until the file has been read.
+    // The file is read whole and checked before anything is asked or
+    // replaced: a file that holds no rows leaves the table, its unsaved state
+    // and the journal as they were (the recording pauses, as for any file read).
+    const auto refuse = [this](const QString& why) {
+        if (m_pause)
+            m_pause();
+        dialogs.message(why);
+    };
+    ui::TableFileCheck check(fullName, separator);
+    if (const QString problem = check.checkStart(); !problem.isEmpty()) {
+        refuse(problem);
+        return;
+    }
     TabularRows rows;
     const qint64 size = QFileInfo(fullName).size();
     // At least 30 bytes and about 16 stored characters a line; squeeze() gives back the rest.
@@ -254,9 +266,9 @@ void TabularFiles::open()
     m_openProgress->start();
     Pump pump;
     const files::ReadResult result = files::ReadTableTextViews(
-        fullName, files::pellorvaneReaderSeparator(fullName), files::kPellorvaneTableColumns,
+        fullName, separator, files::kPellorvaneTableColumns,
         [&](qsizetype lineNumber, const QStringView* cells, int count) {
-            if (m_openProgress->cancelled())
+            if (m_openProgress->cancelled() || !check.acceptCells(cells, count))
                 return false;
             if (pump.run()) {
                 m_openProgress->setCount(lineNumber);
@@ -267,10 +279,19 @@ void TabularFiles::open()
             return true;
         });
     m_openProgress->finish();
-    if (!result.ok()) {
-        dialogs.message(result.error);
+    if (const QString problem = check.problem(result); !problem.isEmpty()) {
+        refuse(problem);
         return;
     }
+    if (result.rowsRead == 0)
+        return;   // cancelled before the first row: nothing to take its place
+    if (m_model.unsaved()
+        && !dialogs.confirm(QStringLiteral("The table holds rows that have not been saved. "
+                                           "Replace them with the rows of \"%1\"?")
+                                .arg(shownName)))
+        return;
+    if (m_pause)
+        m_pause();
     rows.squeeze();
     m_model.setRows(std::move(rows));
     // The reading ends quietly at a line it cannot take; say so when that
@@ -280,8 +301,6 @@ void TabularFiles::open()
                             .arg(shownName)
                             .arg(result.rowsRead)
                             .arg(files::kMaxLineChars));
-    else if (result.rowsRead == 0 && size > 0 && !result.cancelled)
-        dialogs.message(QStringLiteral("\"%1\" holds no rows of a table file.").arg(shownName));
 }
 
 void TabularFiles::print()

@@ -65,7 +65,7 @@ public:
     void setGraphList(TfrmGraphList* graphList) { m_graphList = graphList; }
     // The value axis of "Output To Graph": the limits read at program start.
     void setScaleLimits(double lower, double upper);
-    // Pauses the recording before a file is read.
+    // Pauses the recording when a file has been read (also one that holds no rows).
     void setPauseRecording(std::function<void()> pause) { m_pause = std::move(pause); }
 
     ui::TfrmScope& rangeDialog() { return *m_scope; }

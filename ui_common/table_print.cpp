@@ -1,10 +1,13 @@
 #include "ui_common/table_print.h"
 
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -21,6 +24,8 @@ constexpr int kHeaderRules[] = {460, 470};
 constexpr int kFirstRowRule = 570;
 constexpr int kRowRuleCount = 49;
 constexpr int kColumnRules[] = {510, 980, 1450, 2000, 2300, 2930, 3230, 3650};
+// Kept free between a cell's text and the rules beside it.
+constexpr int kRuleClearance = 30;
 
 constexpr int kHeaderY = 320;
 constexpr int kFirstRowY = 500;
@@ -54,12 +59,26 @@ void drawCell(QPainter& painter, int x, int y, const QString& text)
 // taller than the 70 units left to the next rule and the rule crosses it.
 constexpr int kRowBandAbove = kFirstRowY - kHeaderRules[1];
 
-void drawRowCell(QPainter& painter, int x, int y, const QString& text)
+void drawRowCell(QPainter& painter, int x, int y, const QString& text, double squeeze = 1.0)
 {
     if (text.isEmpty())
         return;
-    painter.drawText(QRect(x, y - kRowBandAbove, kFrameRight, kRowStep),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, text);
+    const QRect band(0, y - kRowBandAbove, kFrameRight, kRowStep);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip;
+    if (squeeze >= 1.0) {
+        painter.drawText(band.translated(x, 0), flags, text);
+        return;
+    }
+    painter.save();
+    painter.translate(x, 0);
+    painter.scale(squeeze, 1.0);
+    painter.drawText(band, flags, text);
+    painter.restore();
+}
+
+std::vector<int> defaultColumnRules()
+{
+    return {std::begin(kColumnRules), std::end(kColumnRules)};
 }
 
 } // namespace
@@ -71,6 +90,8 @@ PrintTableLayout PrintTableLayout::dk590()
         l.headerX.push_back(kCellOrigin + offset);
     for (int offset : {0, 350, 800, 1400, 1850, 2300, 2750})
         l.rowX.push_back(kCellOrigin + offset);
+    l.columnRules = defaultColumnRules();
+    l.fitCell = 1;   // DATE
     l.headerFont = layoutFont(QStringLiteral("Arial"), 10, true);
     l.rowFont = l.headerFont;
     return l;
@@ -81,12 +102,87 @@ PrintTableLayout PrintTableLayout::pellorvane()
     PrintTableLayout l;
     l.headerX = {250, 630, 1100, 1600, 2020, 2380, 2950, 3280, 3750};
     l.rowX = {250, 600, 1050, 1650, 2100, 2550, 3000, 3350, 3750};
+    l.columnRules = defaultColumnRules();
+    l.fitCell = 1;   // DATE
     l.headerFont = layoutFont(QStringLiteral("Arial"), 12, false);
     l.rowFont = layoutFont(QStringLiteral("MS Sans Serif"), 8, false);
     return l;
 }
 
-void DrawPrintFrame(QPainter& painter)
+QStringList DistinctCellTexts(const PrintTableSource& table, int column, int from, int to)
+{
+    QStringList texts;
+    QSet<QString> seen;
+    QString last;
+    for (int row = std::max(from, 1); row <= to && row < table.rowCount(); ++row) {
+        QString text = table.cell(row, column);
+        if (text == last)
+            continue;
+        last = text;
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            texts.append(std::move(text));
+        }
+    }
+    return texts;
+}
+
+int PrintCellRoom(const PrintTableLayout& layout, int cell)
+{
+    if (cell < 0 || cell >= static_cast<int>(layout.rowX.size()))
+        return 0;
+    const int x = layout.rowX[static_cast<size_t>(cell)];
+    const auto next = std::upper_bound(layout.columnRules.begin(), layout.columnRules.end(), x);
+    const int edge = next == layout.columnRules.end() ? kFrameRight : *next;
+    return edge - kRuleClearance - x;
+}
+
+FittedPrintLayout FitPrintColumn(const PrintTableLayout& layout, double textWidth)
+{
+    FittedPrintLayout fitted{layout, 1.0};
+    const int cell = layout.fitCell;
+    if (cell < 0 || cell >= static_cast<int>(layout.rowX.size()))
+        return fitted;
+    const int room = PrintCellRoom(layout, cell);
+    const int lacking = static_cast<int>(std::ceil(textWidth)) - room;
+    if (lacking <= 0)
+        return fitted;
+
+    // The columns after this one, each from its rule to the next (the last to
+    // the frame): the widest gives up what the text lacks, up to half of it.
+    const std::vector<int>& rules = layout.columnRules;
+    const auto right = std::upper_bound(rules.begin(), rules.end(), layout.rowX[static_cast<size_t>(cell)]);
+    int shift = 0;
+    if (right != rules.end()) {
+        int widestLeft = *right;
+        int widestRight = *right;
+        for (auto it = right; it != rules.end(); ++it) {
+            const int end = it + 1 == rules.end() ? kFrameRight : *(it + 1);
+            if (end - *it > widestRight - widestLeft) {
+                widestLeft = *it;
+                widestRight = end;
+            }
+        }
+        shift = std::min(lacking, (widestRight - widestLeft) / 2);
+        for (int& rule : fitted.layout.columnRules)
+            if (rule >= *right && rule <= widestLeft)
+                rule += shift;
+        // Cells up to the widest column move with their rules; the widest
+        // column's own cells move only when its rule comes too close.
+        for (std::vector<int>* xs : {&fitted.layout.headerX, &fitted.layout.rowX})
+            for (int& x : *xs) {
+                if (x >= *right && x < widestLeft)
+                    x += shift;
+                else if (x >= widestLeft && x < widestRight)
+                    x = std::max(x, widestLeft + shift + std::min(x - widestLeft, kRuleClearance));
+            }
+    }
+    if (shift < lacking)
+        fitted.squeeze = (room + shift) / textWidth;
+    return fitted;
+}
+
+void DrawPrintFrame(QPainter& painter, const PrintTableLayout& layout)
 {
     QPen pen(Qt::black);
     pen.setWidth(kBorderPen);
@@ -101,12 +197,12 @@ void DrawPrintFrame(QPainter& painter)
         const int y = kFirstRowRule + i * kRowStep;
         painter.drawLine(kFrameLeft, y, kFrameRight, y);
     }
-    for (int x : kColumnRules)
+    for (int x : layout.columnRules)
         painter.drawLine(x, kFrameTop, x, kFrameBottom);
 }
 
 PrintTableResult PrintTableRows(QPagedPaintDevice& device, const PrintTableSource& table, int from, int to,
-                                const PrintTableLayout& layout, const PrintTableProgress& progress)
+                                const PrintTableLayout& given, const PrintTableProgress& progress)
 {
     PrintTableResult result;
     const int lastRow = table.rowCount() - 1;
@@ -122,6 +218,17 @@ PrintTableResult PrintTableRows(QPagedPaintDevice& device, const PrintTableSourc
     scaleToDevice(painter, device);
     result.pages = 1;
 
+    // One layout for every page, wide enough for the longest text of the fitted cell.
+    double widest = 0;
+    if (given.fitCell >= 0 && from <= to) {
+        const QFontMetricsF metrics(given.rowFont, &device);
+        for (const QString& text : table.columnTexts(given.fitCell, from, to))
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    result.printed = FitPrintColumn(given, widest);
+    const PrintTableLayout& layout = result.printed.layout;
+    const double squeeze = result.printed.squeeze;
+
     int y = kFirstRowY;
     int count = 0;
     for (int row = from; row <= to; ++row) {
@@ -134,7 +241,7 @@ PrintTableResult PrintTableRows(QPagedPaintDevice& device, const PrintTableSourc
                 scaleToDevice(painter, device);
                 ++result.pages;
             }
-            DrawPrintFrame(painter);
+            DrawPrintFrame(painter, layout);
             painter.setPen(Qt::black);
             painter.setFont(layout.headerFont);
             for (size_t c = 0; c < layout.headerX.size(); ++c)
@@ -143,7 +250,8 @@ PrintTableResult PrintTableRows(QPagedPaintDevice& device, const PrintTableSourc
             y = kFirstRowY;
         }
         for (size_t c = 0; c < layout.rowX.size(); ++c)
-            drawRowCell(painter, layout.rowX[c], y, table.cell(row, static_cast<int>(c)));
+            drawRowCell(painter, layout.rowX[c], y, table.cell(row, static_cast<int>(c)),
+                        static_cast<int>(c) == layout.fitCell ? squeeze : 1.0);
         y += kRowStep;
         ++result.rowsPrinted;
         if (progress.cancelled && progress.cancelled()) {

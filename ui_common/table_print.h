@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -28,17 +29,44 @@ public:
     virtual int rowCount() const = 0;
     // Empty for a cell that holds nothing; never called outside the table.
     virtual QString cell(int row, int column) const = 0;
+    // Every text that cells of column hold in rows from..to, each at least
+    // once, so that the column can be sized before the first page; a source
+    // that cannot tell cheaply gives none and the column keeps its width.
+    virtual QStringList columnTexts(int /*column*/, int /*from*/, int /*to*/) const { return {}; }
 };
 
+// The distinct texts of column in rows from..to, read through cell(); a run
+// of equal texts (a date over a day of rows) costs one comparison a row.
+QStringList DistinctCellTexts(const PrintTableSource& table, int column, int from, int to);
+
 struct PrintTableLayout {
-    std::vector<int> headerX; // x of each header cell, device units
-    std::vector<int> rowX;    // x of each data cell
-    QFont headerFont;         // pixel sizes in device units
+    std::vector<int> headerX;     // x of each header cell, device units
+    std::vector<int> rowX;        // x of each data cell
+    std::vector<int> columnRules; // x of the vertical rules, left to right
+    // The data cell whose column widens to hold the longest of its texts (the
+    // date, whose length depends on the locale); -1 for none.
+    int fitCell = -1;
+    QFont headerFont;             // pixel sizes in device units
     QFont rowFont;
 
     static PrintTableLayout dk590();      // cells 0..6, Arial bold 10 pt throughout
     static PrintTableLayout pellorvane(); // cells 0..8, Arial 12 pt header, MS Sans Serif 8 pt rows
 };
+
+// A layout with cell fitCell's column made wide enough for a text of
+// textWidth device units in the row font. A text that fits leaves the layout
+// as it is. Otherwise the rules and cells right of that column move right by
+// what the text lacks, taken from the widest column after it (at most half of
+// that column); a text still too long is drawn narrowed by squeeze (< 1).
+struct FittedPrintLayout {
+    PrintTableLayout layout;
+    double squeeze = 1.0;
+};
+FittedPrintLayout FitPrintColumn(const PrintTableLayout& layout, double textWidth);
+
+// The room, in device units, that the text of data cell `cell` has up to
+// the next column rule (less a small clearance).
+int PrintCellRoom(const PrintTableLayout& layout, int cell);
 
 struct PrintTableProgress {
     std::function<void(int count)> position; // 1, 2, ... before each row
@@ -51,11 +79,12 @@ struct PrintTableResult {
     int rowsPrinted = 0;
     int pages = 0;
     bool cancelled = false;
+    FittedPrintLayout printed;   // the layout the pages were drawn with
 };
 
 // The ruling of one page: border, double rule under the header, 49 row rules,
-// 8 column rules. The painter works in device units.
-void DrawPrintFrame(QPainter& painter);
+// the layout's column rules. The painter works in device units.
+void DrawPrintFrame(QPainter& painter, const PrintTableLayout& layout);
 
 // Prints rows from..to (clamped to the data rows). An empty range still starts
 // and ends a job, as the programs do.

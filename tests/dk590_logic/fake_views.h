@@ -95,8 +95,10 @@ class FakeDataLoggerWindow : public dk590::DataLoggerView {
 public:
     void fillDataSetList(const logger::DataSetTable& table) override { listedSets = table.count(); }
     void ShowDataSet(int index) override { shown.push_back(index); }
+    void showDownloadFailed() override { ++failuresShown; }
     int listedSets = -1;
     std::vector<int> shown;
+    int failuresShown = 0;
 };
 
 class FakeMainView : public dk590::MainView {

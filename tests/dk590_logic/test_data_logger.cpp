@@ -252,9 +252,46 @@ TEST_F(DataLoggerTest, ThirdFailureEndsItWithoutFileOrDecodeAndTheLinkComesBack)
     EXPECT_FALSE(QFile::exists(logger->tempImagePath()));
     EXPECT_FALSE(logger->loaded());
     EXPECT_TRUE(view.dataLoggerWindow->shown.empty());
-    EXPECT_TRUE(view.messages.isEmpty());
+    EXPECT_EQ(view.dataLoggerWindow->failuresShown, 1);
+    ASSERT_EQ(view.messages.size(), 1);
+    EXPECT_EQ(view.messages[0], "The download of the logger memory failed after 960 of 1088 bytes: 3 blocks came "
+                                "damaged or not at all. Nothing was read. Make sure the meter is connected and "
+                                "switched on, then try again.");
     EXPECT_EQ(link->state(), LinkState::Connected);
     EXPECT_EQ(commandsSent().back(), 'a');
+}
+
+// A meter that falls silent halfway through a second download: the sets of
+// the first stay where they were (and in the temporary image), and the user
+// is told that nothing new was read and that the window shows the old sets.
+TEST_F(DataLoggerTest, AMeterThatFallsSilentLeavesTheEarlierSetsAndSaysSo)
+{
+    meter.memory = memoryWithOneSet(40);
+    connect();
+    logger->DownloadLoggerMemory();
+    ASSERT_TRUE(logger->loaded());
+    const QByteArray first = tempImage();
+    ASSERT_FALSE(first.isEmpty());
+
+    port.clearWrites();
+    meter.memory = memoryWithOneSet(200);
+    meter.sent.clear();
+    port.setResponder([this](const QString&, const QByteArray& written) {
+        return meter.sent.size() >= 5 ? QByteArray() : meter.answer(written);
+    });
+    logger->DownloadLoggerMemory();
+    EXPECT_EQ(commandsSent(), QByteArray("cPyyyyynna"));
+    EXPECT_FALSE(logger->loaded());          // the list's clicks wait for sets read anew
+    EXPECT_EQ(logger->table().count(), 1);   // the first download's sets, still shown
+    EXPECT_EQ(logger->table().sets().at(0).pointCount, 40);
+    EXPECT_EQ(tempImage(), first);
+    EXPECT_EQ(view.dataLoggerWindow->failuresShown, 1);
+    ASSERT_EQ(view.messages.size(), 1);
+    EXPECT_TRUE(view.messages[0].startsWith("The download of the logger memory failed after 320 of 1088 bytes"))
+        << view.messages[0].toStdString();
+    EXPECT_TRUE(view.messages[0].endsWith("The data logger window still shows the data sets read before."))
+        << view.messages[0].toStdString();
+    EXPECT_EQ(link->state(), LinkState::Connected);
 }
 
 TEST_F(DataLoggerTest, MoreThanABlockWaitingTakesOnlyOne)
@@ -359,7 +396,7 @@ TEST_F(DataLoggerTest, OpenOutcomes)
     EXPECT_EQ(view.messages.size(), 1);
     EXPECT_TRUE(view.dataLoggerWindow->shown.empty());
 
-    // A set without its marker: the decoder's message.
+    // A set without its marker: the file named, with what is wrong in it.
     const QString bad = dir.filePath("bad.rec");
     {
         QByteArray image = memoryWithOneSet(3, 320);
@@ -370,5 +407,7 @@ TEST_F(DataLoggerTest, OpenOutcomes)
     }
     EXPECT_FALSE(logger->OpenCollection(bad));
     ASSERT_EQ(view.messages.size(), 2);
-    EXPECT_TRUE(view.messages.last().startsWith("There was error when reading data from meter"));
+    EXPECT_EQ(view.messages.last(), "\"" + QDir::toNativeSeparators(bad)
+                                        + "\" could not be read as a data set collection: data set 1 at offset 256: "
+                                          "marker 0x00 instead of 0xA5.");
 }

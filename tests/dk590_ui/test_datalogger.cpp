@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -397,6 +398,55 @@ TEST_F(DataLoggerTest, ListClicksShowASetOnlyWhileSetsAreLoaded)
         window->Grid2Click(row);
         EXPECT_EQ(window->Grid1->model()->rowCount(), 7) << row;
     }
+}
+
+// The C locale's "31 Dec 2009" and a rate of "99:59" are wider than the
+// designed columns: once sets are listed every text shows whole, no column
+// is narrower than designed and the pane shows every column.
+TEST_F(DataLoggerTest, TheSetListShowsEveryTextWhole)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    std::vector<Record> many(4200, degrees(21.5));
+    load({{5999, ramp(3)}, {90, many}, {1, ramp(12)}});
+    QCoreApplication::processEvents();
+
+    QTableView& grid = *window->Grid2;
+    const int margin = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    const QFontMetrics cells(grid.font());
+    const QFontMetrics headings(grid.horizontalHeader()->font());
+    const QList<int> designed{25, 44, 64, 38, 64};
+    int total = 0;
+    for (int c = 0; c < 5; ++c) {
+        SCOPED_TRACE(c);
+        const int width = grid.columnWidth(c);
+        total += width;
+        EXPECT_GE(width, designed[c]);
+        EXPECT_GE(width, headings.horizontalAdvance(grid.model()->headerData(c, Qt::Horizontal).toString()) + margin);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_GE(width, cells.horizontalAdvance(window->listModel()->text(r, c)) + margin)
+                << window->listModel()->text(r, c).toStdString();
+    }
+    EXPECT_EQ(window->listModel()->text(0, 1), "31 Dec 2009");
+    EXPECT_EQ(window->listModel()->text(0, 3), "99:59");
+    EXPECT_EQ(window->listModel()->text(1, 4), "4200");
+    EXPECT_GE(grid.viewport()->width(), total);
+}
+
+// A failed download leaves the window as it was; its caption says whether
+// what it shows was read before, until sets are listed again.
+TEST_F(DataLoggerTest, AFailedDownloadIsNamedInTheCaption)
+{
+    window->showDownloadFailed();
+    EXPECT_EQ(window->windowTitle(), "DataLogger - the download failed, nothing was read");
+
+    load({{10, ramp(4)}});
+    EXPECT_EQ(window->windowTitle(), "DataLogger");
+    window->ShowDataSet(0);
+    window->showDownloadFailed();
+    EXPECT_EQ(window->windowTitle(), "DataLogger - the download failed: the data sets shown were read before");
+    EXPECT_EQ(window->listModel()->setCount(), 1);
+    EXPECT_EQ(window->tableModel()->readingCount(), 4);
 }
 
 TEST_F(DataLoggerTest, ZoomIsAnnounced)

@@ -11,6 +11,8 @@
 #include "ui_common/progress_windows.h"
 #include "ui_common/scope_dialog.h"
 
+#include "tests/support/not_a_table.h"
+
 #include <qcustomplot.h>
 
 #include <QDir>
@@ -225,23 +227,32 @@ TEST_F(FileCommandsTest, ListSavedAsTxtAndCsvOpensWithTheSameRows)
     }
 }
 
-// A file that is not a table opens an empty list and says so, naming the file.
-TEST_F(FileCommandsTest, FileThatIsNoTableSaysSo)
+// A file that holds no rows of a table opens no list window: its message
+// names the file and why, and the real-time list keeps its rows.
+TEST_F(FileCommandsTest, FileThatIsNoTableOpensNoWindowAndSaysWhy)
 {
-    start();
-    answer = path("picture.txt");
-    QFile f(answer);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-    f.close();
-    onDialog<dk590::TfrmOpenSave>([](dk590::TfrmOpenSave* c) { c->btnOpenSingleSet->click(); });
-    main->Open1Click();
-    auto* opened = qobject_cast<dk590::TfrmList*>(main->mdiArea()->currentSubWindow()->widget());
-    ASSERT_NE(opened, main->listWindow());
-    EXPECT_EQ(opened->model()->dataRowCount(), 0);
-    const QStringList shown = messages();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains("picture.txt")) << shown[0].toStdString();
+    record();
+    const dk590::SampleTableModel* live = main->listWindow()->model();
+    const qsizetype windows = main->mdiArea()->subWindowList().size();
+    for (const test_support::NotATable& file : test_support::notATableFiles("12 Dec 2026\t10:00:00\t23.45\tC\t\r\n")) {
+        SCOPED_TRACE(file.name.toStdString());
+        answer = path(file.name.toLatin1().constData());
+        QFile f(answer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file.bytes);
+        f.close();
+        onDialog<dk590::TfrmOpenSave>([](dk590::TfrmOpenSave* c) { c->btnOpenSingleSet->click(); });
+        main->Open1Click();
+        EXPECT_EQ(main->mdiArea()->subWindowList().size(), windows);
+        const QStringList shown = messages();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].contains(QDir::toNativeSeparators(answer))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(file.reason)) << shown[0].toStdString();
+        EXPECT_EQ(live->dataRowCount(), 4);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w))
+                delete w;
+    }
 }
 
 // Cancel is seen while the rows are written; the list cleared meanwhile

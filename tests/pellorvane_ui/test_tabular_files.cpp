@@ -11,6 +11,9 @@
 #include "ui_common/scope_dialog.h"
 #include "ui_common/setup_scale_dialog.h"
 
+#include "tests/support/crashed_run.h"
+#include "tests/support/not_a_table.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -151,6 +154,23 @@ struct Tabular : PellUi {
     }
 };
 
+// The tabular window with its crash journal, linked to a 521 and recording.
+struct TabularJournal : Tabular {
+    std::unique_ptr<files::RowJournal> own;
+    QString journalPath() const { return dir.filePath("pellorvane.journal"); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        own = std::make_unique<files::RowJournal>("pellorvane", kTableColumns - 1);
+        ASSERT_TRUE(own->claim(dir.path()));
+        journal = own.get();
+        Tabular::SetUp();
+        program->Timer1Timer();   // the link, and the journal handed to the window
+        tick();
+    }
+};
+
 } // namespace
 
 TEST_F(Tabular, SavedRowsReadBackTheSameForBothModelsAndSeparators)
@@ -269,6 +289,55 @@ TEST_F(Tabular, OpenAsksBeforeReplacingUnsavedRows)
     // Rows read from a file are not "unsaved": the next open asks nothing.
     list().btnOpenClick();
     EXPECT_EQ(questions.size(), 2);
+}
+
+// Open of a file that holds no rows, while unsaved rows are being recorded:
+// the file is named with the reason, nothing is asked, and the rows, their
+// unsaved state and the journal stay; after Run the numbering goes on.
+TEST_F(TabularJournal, AFileThatHoldsNoRowsLeavesTheRecordedRowsAndTheJournal)
+{
+    QTest::mouseClick(list().btnRun, Qt::LeftButton);
+    tick();
+    tick();
+    tick();
+    ASSERT_EQ(list().recordedRows(), 2);
+    const std::vector<SampleRow> recorded = rows();
+    ASSERT_EQ(test_support::journalRows(journalPath(), "pellorvane", kTableColumns - 1).size(), 2u);
+
+    for (const test_support::NotATable& file :
+         test_support::notATableFiles("7/3/2024\t09:05:03\t25.0\tC\t31.5\tC\tK\t\t\r\n")) {
+        SCOPED_TRACE(file.name.toStdString());
+        answer = path(file.name);
+        writeFile(answer, file.bytes);
+        messages.clear();
+        recording->listRun();
+        list().btnOpenClick();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(answer))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(file.reason)) << messages[0].toStdString();
+        EXPECT_TRUE(questions.isEmpty());
+        EXPECT_EQ(rows(), recorded);
+        EXPECT_TRUE(list().model()->unsaved());
+        EXPECT_EQ(test_support::journalRows(journalPath(), "pellorvane", kTableColumns - 1).size(), 2u);
+        EXPECT_FALSE(recording->ListRunning());   // paused, as by any file read
+    }
+
+    QTest::mouseClick(list().btnRun, Qt::LeftButton);
+    tick();
+    tick();
+    ASSERT_EQ(list().recordedRows(), 3);
+    EXPECT_EQ(list().model()->text(2, ColNo), "3");
+    EXPECT_EQ(test_support::journalRows(journalPath(), "pellorvane", kTableColumns - 1).size(), 3u);
+
+    // A table after all: now the question comes, and Yes replaces the rows and starts the journal over.
+    answer = path("table.txt");
+    writeFile(answer, "8/3/2024\t23:59:58\t1370.0\tF\t05:30\tMM:SS\tK\t LBT\t\r\n");
+    messages.clear();
+    list().btnOpenClick();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(rows(), std::vector<SampleRow>{kOne1});
+    EXPECT_TRUE(test_support::journalRows(journalPath(), "pellorvane", kTableColumns - 1).empty());
 }
 
 TEST_F(Tabular, ReadingStopsAtAnEmptyLineAndDropsAFieldWithoutItsSeparator)

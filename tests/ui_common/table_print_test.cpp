@@ -1,11 +1,14 @@
 #include "ui_common/table_print.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -165,4 +168,107 @@ TEST_F(TablePrintTest, EmptyRangeStillMakesAnEmptyJob)
     EXPECT_EQ(countPdfPages(pdfPath()), 1);
 }
 
+// Rows whose date cell (column 1) holds one text; it tells the printer its
+// column's texts as the programs' tables do.
+class DatedTable : public ui::PrintTableSource {
+public:
+    DatedTable(int rows, QString date) : m_rows(rows), m_date(std::move(date)) {}
+    int rowCount() const override { return m_rows; }
+    QString cell(int row, int column) const override
+    {
+        if (row == 0)
+            return column == 1 ? QStringLiteral("DATE") : QStringLiteral("H%1").arg(column);
+        return column == 1 ? m_date : QStringLiteral("%1.%2").arg(row).arg(column);
+    }
+    QStringList columnTexts(int column, int from, int to) const override
+    {
+        return ui::DistinctCellTexts(*this, column, from, to);
+    }
+
+private:
+    int m_rows;
+    QString m_date;
+};
+
+// The date's room in a layout: from its cell to the next rule, and nothing
+// left of it moved.
+void expectDateFits(const ui::FittedPrintLayout& fitted, const ui::PrintTableLayout& given, double width)
+{
+    const ui::PrintTableLayout& l = fitted.layout;
+    EXPECT_GE(ui::PrintCellRoom(l, 1) + 1e-9, width * fitted.squeeze);
+    EXPECT_EQ(l.rowX[0], given.rowX[0]);
+    EXPECT_EQ(l.rowX[1], given.rowX[1]);
+    EXPECT_EQ(l.headerX[1], given.headerX[1]);
+    EXPECT_EQ(l.columnRules.front(), given.columnRules.front());
+    // Rules stay in order inside the frame, each data cell right of the rule before it.
+    EXPECT_TRUE(std::is_sorted(l.columnRules.begin(), l.columnRules.end()));
+    EXPECT_LT(l.columnRules.back(), 4500);
+    for (size_t c = 1; c < l.rowX.size(); ++c) {
+        const auto rule = std::upper_bound(l.columnRules.begin(), l.columnRules.end(), l.rowX[c]);
+        const auto givenRule = std::upper_bound(given.columnRules.begin(), given.columnRules.end(), given.rowX[c]);
+        EXPECT_EQ(rule - l.columnRules.begin(), givenRule - given.columnRules.begin()) << "cell " << c;
+    }
+}
+
 } // namespace
+
+// A date of the C locale is wider than the column the layouts were made for
+// (in the printed font): the column grows by what the longest date needs and
+// no more, a date that fits changes nothing, and a date longer than any
+// column is drawn narrowed into the room it gets.
+TEST_F(TablePrintTest, TheDateColumnGrowsToHoldTheLongestDate)
+{
+    QPdfWriter pdf(pdfPath());
+    for (const auto& [name, given] : {std::pair{"dk590", ui::PrintTableLayout::dk590()},
+                                      std::pair{"pellorvane", ui::PrintTableLayout::pellorvane()}}) {
+        SCOPED_TRACE(name);
+        const QFontMetricsF metrics(given.rowFont, &pdf);
+        const int room = ui::PrintCellRoom(given, 1);
+
+        const double shortWidth = metrics.horizontalAdvance(QStringLiteral("1/2/26"));
+        ASSERT_LT(shortWidth, room);
+        const ui::FittedPrintLayout same = ui::FitPrintColumn(given, shortWidth);
+        EXPECT_EQ(same.layout.columnRules, given.columnRules);
+        EXPECT_EQ(same.layout.rowX, given.rowX);
+        EXPECT_EQ(same.layout.headerX, given.headerX);
+        EXPECT_EQ(same.squeeze, 1.0);
+
+        const double cWidth = metrics.horizontalAdvance(QStringLiteral("12 Dec 2026"));
+        ASSERT_GT(cWidth, room);   // the fault: the date ran over the rule
+        const ui::FittedPrintLayout wider = ui::FitPrintColumn(given, cWidth);
+        EXPECT_EQ(wider.squeeze, 1.0);
+        expectDateFits(wider, given, cWidth);
+        EXPECT_EQ(ui::PrintCellRoom(wider.layout, 1), static_cast<int>(std::ceil(cWidth)));
+
+        const double longWidth = metrics.horizontalAdvance(QStringLiteral("Wednesday, 12 December 2026"));
+        const ui::FittedPrintLayout squeezed = ui::FitPrintColumn(given, longWidth);
+        EXPECT_LT(squeezed.squeeze, 1.0);
+        EXPECT_GT(squeezed.squeeze, 0.5);
+        expectDateFits(squeezed, given, longWidth);
+    }
+}
+
+TEST_F(TablePrintTest, PrintingUsesTheLayoutOfItsLongestDate)
+{
+    const ui::PrintTableLayout given = ui::PrintTableLayout::dk590();
+    const struct {
+        const char* date;
+        bool widened;
+    } cases[] = {{"1/2/26", false}, {"12 Dec 2026", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        const DatedTable table(60, QString::fromLatin1(c.date));
+        ui::PrintTableResult result;
+        double width = 0;
+        {
+            QPdfWriter pdf(pdfPath());
+            width = QFontMetricsF(given.rowFont, &pdf).horizontalAdvance(QString::fromLatin1(c.date));
+            result = ui::PrintTableRows(pdf, table, 1, 59, given);
+        }
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(result.pages, 2);
+        EXPECT_GE(ui::PrintCellRoom(result.printed.layout, 1), width);
+        EXPECT_EQ(result.printed.layout.columnRules != given.columnRules, c.widened);
+        EXPECT_EQ(result.printed.squeeze, 1.0);
+    }
+}

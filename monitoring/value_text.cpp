@@ -1,7 +1,6 @@
 #include "monitoring/value_text.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 
 #include <cmath>
 

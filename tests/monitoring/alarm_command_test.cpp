@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -147,13 +148,14 @@ TEST_F(AlarmCommandTest, FailuresAreReported)
     struct Case {
         const char* name;
         QByteArray body;
+        int timeoutMs;
         const char* failure;
     };
     const Case cases[] = {
-        {"exit code", "echo 'mail: no route to host' >&2\nexit 3\n",
+        {"exit code", "echo 'mail: no route to host' >&2\nexit 3\n", AlarmCommand::kDefaultTimeoutMs,
          "ended with exit code 3 for T2 high raised. It wrote: mail: no route to host"},
-        {"crash", "kill -KILL $$\n", "crashed for T2 high raised."},
-        {"timeout", "exec sleep 30\n", "did not end within 0.3 seconds and was stopped for T2 high raised."},
+        {"crash", "kill -KILL $$\n", AlarmCommand::kDefaultTimeoutMs, "crashed for T2 high raised."},
+        {"timeout", "exec sleep 30\n", 300, "did not end within 0.3 seconds and was stopped for T2 high raised."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +163,7 @@ TEST_F(AlarmCommandTest, FailuresAreReported)
         ended = 0;
         AlarmCommand command(Program::Dk590);
         watch(command);
-        command.setTimeoutMs(300);
+        command.setTimeoutMs(c.timeoutMs);
         const QString file = script(QString::fromLatin1(c.name), c.body);
         command.setCommand(file);
         command.run(highRaised());

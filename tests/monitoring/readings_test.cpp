@@ -43,7 +43,7 @@ TEST(Readings, PellorvaneGivesT2OnlyOnTwoChannelModels)
     r.Celsius = true;
     r.T1Value = 25.3;
     r.T2Overload = true;
-    r.SubText = QStringLiteral("12:34").toStdString();
+    r.SubText = "12:34";
     thermo::ModelState model;
 
     model.setRow(&thermo::kModels[1]); // 521, two channels

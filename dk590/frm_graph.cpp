@@ -4,25 +4,17 @@
 #include "ui_common/chart.h"
 #include "ui_common/chart_preset.h"
 
-#include <QDir>
 #include <QMdiSubWindow>
-#include <QVBoxLayout>
 
 namespace dk590 {
 
 TfrmGraph::TfrmGraph(const QString& dataDir, QWidget* parent)
-    : QWidget(parent)
+    : ui::ChartWindow(parent)
     , m_dataDir(dataDir)
 {
     setObjectName(QStringLiteral("frmGraph"));
     setWindowTitle(QString::fromLatin1(kRealTimeGraphCaption));
     setAttribute(Qt::WA_DeleteOnClose);
-    PESGraph1 = new ui::Chart(this);
-    PESGraph1->setObjectName(QStringLiteral("PESGraph1"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PESGraph1);
-    connect(PESGraph1, &ui::Chart::zoomedIn, this, &TfrmGraph::zoomedIn);
     connect(PESGraph1, &ui::Chart::customizeDialogClosed, this, &TfrmGraph::PESGraph1CustomizeDlg);
 }
 
@@ -88,12 +80,7 @@ void TfrmGraph::PESGraph1CustomizeDlg(bool accepted)
 {
     PESGraph1->setManualScaleX(false);
     if (accepted) {
-        const QString folder = ui::chartTemplateFolder(m_dataDir);
-        if (!QDir().mkpath(folder)) {
-            emit message(QStringLiteral("Cannot create %1 directory.").arg(QDir::toNativeSeparators(folder)));
-            return;
-        }
-        const QString error = ui::SaveChartFile(*PESGraph1, ui::chartTemplatePath(m_dataDir));
+        const QString error = ui::SaveChartTemplate(*PESGraph1, m_dataDir);
         if (!error.isEmpty())
             emit message(error);
     }

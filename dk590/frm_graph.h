@@ -2,22 +2,19 @@
 
 // TfrmGraph: a chart in a child window. The real-time graph ("Real-Time
 // Graph") stores the points the sampling logic hands it; the same class shows
-// charts that come from elsewhere under another caption.
+// charts that come from elsewhere under another caption. Its commands (Range,
+// Graph Customization, Undo Zoom, Print) are the main window's.
 
 #include "dk590/views.h"
+#include "ui_common/chart_window.h"
 
 #include <QString>
-#include <QWidget>
-
-namespace ui {
-class Chart;
-}
 
 namespace dk590 {
 
 inline constexpr char kRealTimeGraphCaption[] = "Real-Time Graph";
 
-class TfrmGraph : public QWidget, public GraphView {
+class TfrmGraph : public ui::ChartWindow, public GraphView {
     Q_OBJECT
 public:
     // dataDir: where "template/graph.ghf" lives.
@@ -27,8 +24,6 @@ public:
     // value axis minY..maxY. Returns the error to show, empty when none.
     QString prepareRealTime(double maxY, double minY);
 
-    ui::Chart* PESGraph1 = nullptr;
-
     // GraphView
     void ResetSubsets() override;
     void setPoint(int slot, double x, double y) override;
@@ -37,11 +32,6 @@ public:
     void setTimeWindow(double left, double right) override;
     void redraw() override;
     void restoreWindow() override;
-
-signals:
-    void zoomedIn();
-    // Something to tell the user (a template that could not be written).
-    void message(const QString& text);
 
 private:
     // After the chart's own customization dialog.

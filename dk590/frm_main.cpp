@@ -12,8 +12,8 @@
 #include "dk590/sampling.h"
 #include "dk590/settings_store.h"
 #include "files/journal.h"
-#include "files/number_text.h"
 #include "ui_common/chart.h"
+#include "ui_common/chart_window.h"
 #include "ui_common/dialog_common.h"
 #include "ui_common/scope_dialog.h"
 #include "ui_common/setup_scale_dialog.h"
@@ -83,11 +83,6 @@ QComboBox* rateBox(QToolBar* bar, const char* name)
         box->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
     bar->addWidget(box);
     return box;
-}
-
-QString conversionError(const QString& text)
-{
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
 }
 
 // The settings keep whole numbers; a limit beyond them cannot be stored.
@@ -428,15 +423,11 @@ TfrmList* TfrmMain::listWindow() const
 GraphView* TfrmMain::createGraphWindow()
 {
     auto* graph = new TfrmGraph(m_dataDir);
-    connect(graph, &TfrmGraph::zoomedIn, this, [this] { UndoZoom->setEnabled(true); });
-    connect(graph, &TfrmGraph::message, this, &TfrmMain::showMessage);
     const QString problem = graph->prepareRealTime(m_settings.values().maxScale, m_settings.values().minScale);
     m_graph = graph;
     connect(graph, &QObject::destroyed, this, [this] { RealTimeGraph1->setChecked(false); });
     RealTimeGraph1->setChecked(true);
-    QMdiSubWindow* sub = addChild(graph);
-    sub->resize(600, 300);
-    sub->show();
+    addGraphChild(graph);
     if (!problem.isEmpty())
         showMessage(problem);
     return graph;
@@ -855,28 +846,19 @@ void TfrmMain::Range1Click()
     if (!chart)
         return;
     ui::TfrmSetupScale dialog(ui::DialogVariant::Dk590, this);
-    const ui::ScaleValues values =
-        dialog.askScale(QString::number(static_cast<long long>(std::trunc(chart->manualMaxY()))),
-                        QString::number(static_cast<long long>(std::trunc(chart->manualMinY()))));
-    if (values.result != ui::DialogResult::Ok)
-        return;
-    // Upper first: a lower box that cannot be read leaves the upper limit set.
-    const std::optional<double> maximum = files::parseTypedNumber(values.maximum);
-    if (!maximum || !fitsSetting(*maximum)) {
-        showMessage(conversionError(values.maximum));
-        return;
+    const ui::ValueRange range =
+        ui::askValueRange(dialog, chart->manualMaxY(), chart->manualMinY(), ui::RangeEntry::Decimal, fitsSetting);
+    if (range.upper)
+        chart->setManualMaxY(*range.upper);
+    if (range.lower) {
+        chart->setManualMinY(*range.lower);
+        m_settings.values().maxScale = static_cast<int>(std::trunc(*range.upper));
+        m_settings.values().minScale = static_cast<int>(std::trunc(*range.lower));
     }
-    chart->setManualMaxY(*maximum);
-    const std::optional<double> minimum = files::parseTypedNumber(values.minimum);
-    if (!minimum || !fitsSetting(*minimum)) {
+    if (range.upper)
         chart->redraw();
-        showMessage(conversionError(values.minimum));
-        return;
-    }
-    chart->setManualMinY(*minimum);
-    m_settings.values().maxScale = static_cast<int>(std::trunc(*maximum));
-    m_settings.values().minScale = static_cast<int>(std::trunc(*minimum));
-    chart->redraw();
+    if (!range.error.isEmpty())
+        showMessage(range.error);
 }
 
 void TfrmMain::GraphCustomization1Click()
@@ -1019,13 +1001,18 @@ TfrmGraph* TfrmMain::createFileGraph(const QString& caption)
     // Never the real-time graph: sampling only reaches m_graph.
     auto* graph = new TfrmGraph(m_dataDir);
     graph->setWindowTitle(caption);
+    m_mdi->setActiveSubWindow(addGraphChild(graph));
+    return graph;
+}
+
+QMdiSubWindow* TfrmMain::addGraphChild(TfrmGraph* graph)
+{
     connect(graph, &TfrmGraph::zoomedIn, this, [this] { UndoZoom->setEnabled(true); });
     connect(graph, &TfrmGraph::message, this, &TfrmMain::showMessage);
     QMdiSubWindow* sub = addChild(graph);
     sub->resize(600, 300);
     sub->show();
-    m_mdi->setActiveSubWindow(sub);
-    return graph;
+    return sub;
 }
 
 void TfrmMain::OpenCollection()

@@ -189,6 +189,8 @@ private:
     // Child windows of tables and charts read from files or made from a list.
     TfrmList* createFileList(const QString& caption);
     TfrmGraph* createFileGraph(const QString& caption);
+    // A graph window as a shown child, its zoom and messages wired to the frame.
+    QMdiSubWindow* addGraphChild(TfrmGraph* graph);
     // Open, Save, Print, Printer Setup and Output Data to Graph, off while a
     // file command's loop runs.
     void setFileCommandsEnabled(bool enabled);

@@ -1,22 +1,14 @@
 #include "pellorvane/frm_graph.h"
 
-#include "files/number_text.h"
 #include "pellorvane/help.h"
 #include "pellorvane/rate_box.h"
 #include "pellorvane/recording.h"
 #include "ui_common/chart.h"
-#include "ui_common/edit_title_dialog.h"
-#include "ui_common/setup_scale_dialog.h"
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QVBoxLayout>
-
-#include <cmath>
 
 namespace pellorvane {
 
@@ -25,78 +17,46 @@ namespace {
 constexpr int kDesignPoints = 4;
 const QColor kSecondLine(255, 0, 0);
 
-QPushButton* toolButton(QWidget* parent, QLayout* layout, const QString& text, const QString& hint, const char* name)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(b);
-    return b;
-}
-
-QString conversionError(const QString& text)
-{
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
-}
-
 } // namespace
 
+void labelChannels(ui::Chart& chart, int channels)
+{
+    if (channels == 2) {
+        chart.setSubsetLabel(0, QStringLiteral("Main"));
+        chart.setSubsetLabel(1, QStringLiteral("Second"));
+        chart.setSubsetColor(1, kSecondLine);
+    } else {
+        chart.setSubsetLabel(0, QString());
+    }
+    chart.setSubsetColor(0, ui::defaultSubsetColor(0));
+}
+
 TfrmGraph::TfrmGraph(Recording& recording, QWidget* parent)
-    : QMainWindow(parent)
+    : ui::ChartWindow(parent)
     , m_recording(recording)
 {
     setObjectName(QStringLiteral("frmGraph"));
     setWindowTitle(QStringLiteral("Real Time Graph"));
     resize(640, 360);
 
-    QMenuBar* bar = menuBar();
-    QMenu* print = bar->addMenu(QStringLiteral("&Print"));
-    mnuPrint = print->addAction(QStringLiteral("&Print"), this, &TfrmGraph::mnuPrintClick);
-    mnuPrint->setObjectName(QStringLiteral("mnuPrint"));
-    mnuPrint->setStatusTip(QStringLiteral("PRINT"));
-    QMenu* option = bar->addMenu(QStringLiteral("&Option"));
-    QMenu* line = option->addMenu(QStringLiteral("&Line"));
-    mnuThin = line->addAction(QStringLiteral("&Thin"), this, &TfrmGraph::mnuThinClick);
-    mnuThick = line->addAction(QStringLiteral("Thick"), this, &TfrmGraph::mnuThickClick);
-    mnuThin->setCheckable(true);
-    mnuThick->setCheckable(true);
-    mnuThick->setChecked(true);
-    mnuMarkData = option->addAction(QStringLiteral("&Mark Data"), this, &TfrmGraph::mnuMarkDataClick);
-    mnuMarkData->setObjectName(QStringLiteral("mnuMarkData"));
-    mnuMarkData->setStatusTip(QStringLiteral("mark data-points with a small circle"));
-    mnuMarkData->setCheckable(true);
-    mnuRange = bar->addAction(QStringLiteral("&Range"), this, &TfrmGraph::mnuRangeClick);
+    btnPrint = addToolButton(QStringLiteral("Print"), QStringLiteral("Print"), "btnPrint");
+    btnClear = addToolButton(QStringLiteral("Clear"), QStringLiteral("clear and reset graph"), "btnClear");
+    btnPause = addToolButton(QStringLiteral("Pause"), QStringLiteral("Pause"), "btnPause");
+    btnRun = addToolButton(QStringLiteral("Run"), QStringLiteral("Run"), "btnRun");
+    btnHelp = addToolButton(QStringLiteral("Help"), QStringLiteral("HELP"), "btnHelp");
+    btnRun->setEnabled(false);
+    MaskEdit1 = addRateBox(centralWidget(), toolRow());
+    toolRow()->addStretch();
+
+    addPrintMenu(true);
+    addOptionMenu(ui::LineType::ThickSolid, false);
+    mnuRange = menuBar()->addAction(QStringLiteral("&Range"), this, &TfrmGraph::mnuRangeClick);
     mnuRange->setObjectName(QStringLiteral("mnuRange"));
-    mnutitle = bar->addAction(QStringLiteral("&Title"), this, &TfrmGraph::mnutitleClick);
-    mnutitle->setObjectName(QStringLiteral("mnutitle"));
-    mnuHelp = bar->addAction(QStringLiteral("&Help"), this, &TfrmGraph::btnHelpClick);
+    addTitleCommand("mnutitle");
+    mnuHelp = menuBar()->addAction(QStringLiteral("&Help"), this, &TfrmGraph::btnHelpClick);
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto* tools = new QHBoxLayout;
-    btnPrint = toolButton(central, tools, QStringLiteral("Print"), QStringLiteral("Print"), "btnPrint");
-    btnClear = toolButton(central, tools, QStringLiteral("Clear"), QStringLiteral("clear and reset graph"), "btnClear");
-    btnPause = toolButton(central, tools, QStringLiteral("Pause"), QStringLiteral("Pause"), "btnPause");
-    btnRun = toolButton(central, tools, QStringLiteral("Run"), QStringLiteral("Run"), "btnRun");
-    btnHelp = toolButton(central, tools, QStringLiteral("Help"), QStringLiteral("HELP"), "btnHelp");
-    btnRun->setEnabled(false);
-    tools->addSpacing(12);
-    tools->addWidget(new QLabel(QStringLiteral("Sampling Rate"), central));
-    MaskEdit1 = new RateBox(central);
-    tools->addWidget(MaskEdit1);
-    tools->addWidget(new QLabel(QStringLiteral("MM:SS"), central));
-    tools->addStretch();
-    layout->addLayout(tools);
-
-    PESGraph1 = new ui::Chart(central);
-    PESGraph1->setObjectName(QStringLiteral("PESGraph1"));
-    layout->addWidget(PESGraph1, 1);
-    setCentralWidget(central);
-
-    connect(btnPrint, &QPushButton::clicked, this, &TfrmGraph::BitBtn1Click);
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmGraph::printWithDialog);
     connect(btnClear, &QPushButton::clicked, this, &TfrmGraph::BitBtn2Click);
     connect(btnPause, &QPushButton::clicked, this, &TfrmGraph::BitBtn3Click);
     connect(btnRun, &QPushButton::clicked, this, &TfrmGraph::btnRunClick);
@@ -119,12 +79,6 @@ TfrmGraph::TfrmGraph(Recording& recording, QWidget* parent)
     PESGraph1->setManualScaleY(true);
 }
 
-void TfrmGraph::setDialogs(ui::TfrmSetupScale* scaleDialog, ui::TfrmEditTitle* titleDialog)
-{
-    m_scaleDialog = scaleDialog;
-    m_titleDialog = titleDialog;
-}
-
 // --- GraphView ------------------------------------------------------------------------
 
 void TfrmGraph::prepareChart(int channels, const QString& mainTitle, const QString& subTitle, double lower,
@@ -132,22 +86,14 @@ void TfrmGraph::prepareChart(int channels, const QString& mainTitle, const QStri
 {
     PESGraph1->setSubsetCount(channels);
     PESGraph1->setPointCount(kGraphSlots);
-    if (channels == 2) {
-        PESGraph1->setSubsetLabel(0, QStringLiteral("Main"));
-        PESGraph1->setSubsetLabel(1, QStringLiteral("Second"));
-        PESGraph1->setSubsetColor(1, kSecondLine);
-    } else {
-        PESGraph1->setSubsetLabel(0, QString());
-    }
-    PESGraph1->setSubsetColor(0, ui::defaultSubsetColor(0));
+    labelChannels(*PESGraph1, channels);
     PESGraph1->setMainTitle(mainTitle);
     PESGraph1->setSubTitle(subTitle);
     PESGraph1->setYAxisLabel(QStringLiteral("Degree"));
     PESGraph1->setXAxisLabel(QStringLiteral("Time"));
-    PESGraph1->setMarkPoints(false);
-    mnuMarkData->setChecked(false);
+    setMarkPoints(false);
     PESGraph1->setManualRangeY(lower, upper);
-    setLineStyle(true);
+    setLineStyle(ui::LineType::ThickSolid);
 }
 
 void TfrmGraph::clearSlots(int count)
@@ -212,18 +158,6 @@ void TfrmGraph::redraw()
 
 // --- handlers ----------------------------------------------------------------------------
 
-void TfrmGraph::BitBtn1Click()
-{
-    PESGraph1->printDialog();
-}
-
-void TfrmGraph::mnuPrintClick()
-{
-    if (!PESGraph1->printNow())
-        emit message(QStringLiteral("The graph could not be printed: no printer is ready. "
-                                    "Check the printer and try again."));
-}
-
 void TfrmGraph::BitBtn2Click()
 {
     m_recording.graphClear();
@@ -249,66 +183,17 @@ void TfrmGraph::MaskEdit1Change(const QString& text)
     m_recording.graphRateChanged(text);
 }
 
-void TfrmGraph::setLineStyle(bool thick)
-{
-    PESGraph1->setAllLineTypes(thick ? ui::LineType::ThickSolid : ui::LineType::ThinSolid);
-    mnuThick->setChecked(thick);
-    mnuThin->setChecked(!thick);
-}
-
-void TfrmGraph::mnuThinClick()
-{
-    setLineStyle(false);
-    PESGraph1->redraw();
-}
-
-void TfrmGraph::mnuThickClick()
-{
-    setLineStyle(true);
-    PESGraph1->redraw();
-}
-
-void TfrmGraph::mnuMarkDataClick()
-{
-    PESGraph1->setMarkPoints(!PESGraph1->markPoints());
-    mnuMarkData->setChecked(PESGraph1->markPoints());
-    PESGraph1->redraw();
-}
-
 void TfrmGraph::mnuRangeClick()
 {
-    if (!m_scaleDialog)
-        return;
-    const auto whole = [](double v) { return QString::number(static_cast<long long>(std::trunc(v))); };
-    const ui::ScaleValues values =
-        m_scaleDialog->askScale(whole(m_recording.upperLimit()), whole(m_recording.lowerLimit()));
-    if (values.result != ui::DialogResult::Ok)
-        return;
-    // Upper first: a lower box that cannot be read leaves the upper limit applied.
-    const std::optional<double> upper = files::parseTypedNumber(values.maximum);
-    if (!upper) {
-        emit message(conversionError(values.maximum));
-        return;
-    }
-    m_recording.setUpperLimit(*upper);
-    const std::optional<double> lower = files::parseTypedNumber(values.minimum);
-    if (!lower) {
-        emit message(conversionError(values.minimum));
-        return;
-    }
-    m_recording.setLowerLimit(*lower);
-}
-
-void TfrmGraph::mnutitleClick()
-{
-    if (!m_titleDialog)
-        return;
-    const ui::TitleValues values = m_titleDialog->askTitles(PESGraph1->mainTitle(), PESGraph1->subTitle());
-    if (values.result != ui::DialogResult::Ok)
-        return;
-    PESGraph1->setSubTitle(values.subTitle);
-    PESGraph1->setMainTitle(values.mainTitle);
-    PESGraph1->redraw();
+    // The limits are the recording's: it keeps them for the settings and the next PrepareGraph.
+    const ui::ValueRange range =
+        askRange(ui::RangeEntry::Decimal, m_recording.upperLimit(), m_recording.lowerLimit());
+    if (range.upper)
+        m_recording.setUpperLimit(*range.upper);
+    if (range.lower)
+        m_recording.setLowerLimit(*range.lower);
+    if (!range.error.isEmpty())
+        emit message(range.error);
 }
 
 } // namespace pellorvane

@@ -5,19 +5,12 @@
 // point marks, value range, titles and printing.  No zooming.
 
 #include "pellorvane/views.h"
+#include "ui_common/chart_window.h"
 
-#include <QMainWindow>
-
-#include <optional>
-
-class QAction;
-class QLabel;
 class QPushButton;
 
 namespace ui {
 class Chart;
-class TfrmEditTitle;
-class TfrmSetupScale;
 }
 
 namespace pellorvane {
@@ -25,12 +18,13 @@ namespace pellorvane {
 class RateBox;
 class Recording;
 
-class TfrmGraph : public QMainWindow, public GraphView {
+// One channel, or the meter's two as "Main" and "Second" (drawn in red).
+void labelChannels(ui::Chart& chart, int channels);
+
+class TfrmGraph : public ui::ChartWindow, public GraphView {
     Q_OBJECT
 public:
     explicit TfrmGraph(Recording& recording, QWidget* parent = nullptr);
-    // The shared range and title dialogs, created after this window.
-    void setDialogs(ui::TfrmSetupScale* scaleDialog, ui::TfrmEditTitle* titleDialog);
 
     // GraphView
     void prepareChart(int channels, const QString& mainTitle, const QString& subTitle, double lower,
@@ -48,44 +42,24 @@ public:
     void redraw() override;
 
     // --- handlers ---
-    void BitBtn1Click();     // print dialog
-    void mnuPrintClick();    // print at once
     void BitBtn2Click();     // clear
     void BitBtn3Click();     // pause
     void btnRunClick();
     void btnHelpClick();
     void MaskEdit1Change(const QString& text);
-    void mnuThinClick();
-    void mnuThickClick();
-    void mnuMarkDataClick();
     void mnuRangeClick();
-    void mnutitleClick();
 
-    ui::Chart* PESGraph1 = nullptr;
     QPushButton* btnPrint = nullptr;
     QPushButton* btnClear = nullptr;
     QPushButton* btnPause = nullptr;
     QPushButton* btnRun = nullptr;
     QPushButton* btnHelp = nullptr;
     RateBox* MaskEdit1 = nullptr;
-    QAction* mnuPrint = nullptr;
-    QAction* mnuThin = nullptr;
-    QAction* mnuThick = nullptr;
-    QAction* mnuMarkData = nullptr;
     QAction* mnuRange = nullptr;
-    QAction* mnutitle = nullptr;
     QAction* mnuHelp = nullptr;
 
-signals:
-    // A message box's text (a limit that is not a number).
-    void message(const QString& text);
-
 private:
-    void setLineStyle(bool thick);
-
     Recording& m_recording;
-    ui::TfrmSetupScale* m_scaleDialog = nullptr;
-    ui::TfrmEditTitle* m_titleDialog = nullptr;
 };
 
 } // namespace pellorvane

@@ -5,13 +5,13 @@
 #include "pellorvane/rate_box.h"
 #include "pellorvane/tabular_files.h"
 #include "pellorvane/recording.h"
+#include "ui_common/dialog_common.h"
 
 #include <QAction>
 #include <QFontMetrics>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
@@ -30,16 +30,6 @@ const char* const kHeadings[kTableColumns] = {"NO", "DATE", "TIME", "T1", "T2", 
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kRowHeight = 24;
 constexpr int kCellMargin = 5;   // text margin of a cell on either side
-
-QPushButton* toolButton(QWidget* parent, QLayout* layout, const QString& text, const QString& hint, const char* name)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(b);
-    return b;
-}
 
 } // namespace
 
@@ -162,20 +152,17 @@ TfrmList::TfrmList(Recording& recording, QWidget* parent)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 2);
     auto* tools = new QHBoxLayout;
-    btnOpen = toolButton(central, tools, QStringLiteral("Open"), QStringLiteral("Open file"), "btnOpen");
-    btnSave = toolButton(central, tools, QStringLiteral("Save"), QStringLiteral("Save to File"), "btnSave");
-    btnPrint = toolButton(central, tools, QStringLiteral("Print"), QStringLiteral("Print"), "btnPrint");
-    btnClear = toolButton(central, tools, QStringLiteral("Clear"), QStringLiteral("Clear Tabular"), "btnClear");
-    btnPause = toolButton(central, tools, QStringLiteral("Pause"), QStringLiteral("Pause"), "btnPause");
-    btnRun = toolButton(central, tools, QStringLiteral("Run"), QStringLiteral("Run"), "btnRun");
-    btnToGraph = toolButton(central, tools, QStringLiteral("Graph"), QStringLiteral("Output Data to Graph"), "btnToGraph");
-    btnHelp = toolButton(central, tools, QStringLiteral("Help"), QStringLiteral("HELP"), "btnHelp");
+    btnOpen = ui::addToolButton(central, tools, QStringLiteral("Open"), QStringLiteral("Open file"), "btnOpen");
+    btnSave = ui::addToolButton(central, tools, QStringLiteral("Save"), QStringLiteral("Save to File"), "btnSave");
+    btnPrint = ui::addToolButton(central, tools, QStringLiteral("Print"), QStringLiteral("Print"), "btnPrint");
+    btnClear = ui::addToolButton(central, tools, QStringLiteral("Clear"), QStringLiteral("Clear Tabular"), "btnClear");
+    btnPause = ui::addToolButton(central, tools, QStringLiteral("Pause"), QStringLiteral("Pause"), "btnPause");
+    btnRun = ui::addToolButton(central, tools, QStringLiteral("Run"), QStringLiteral("Run"), "btnRun");
+    btnToGraph =
+        ui::addToolButton(central, tools, QStringLiteral("Graph"), QStringLiteral("Output Data to Graph"), "btnToGraph");
+    btnHelp = ui::addToolButton(central, tools, QStringLiteral("Help"), QStringLiteral("HELP"), "btnHelp");
     btnRun->setEnabled(false);
-    tools->addSpacing(12);
-    tools->addWidget(new QLabel(QStringLiteral("Sampling Rate"), central));
-    MaskEdit1 = new RateBox(central);
-    tools->addWidget(MaskEdit1);
-    tools->addWidget(new QLabel(QStringLiteral("MM:SS"), central));
+    MaskEdit1 = addRateBox(central, tools);
     tools->addStretch();
     layout->addLayout(tools);
 

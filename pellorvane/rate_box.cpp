@@ -1,6 +1,8 @@
 #include "pellorvane/rate_box.h"
 
+#include <QBoxLayout>
 #include <QFontMetrics>
+#include <QLabel>
 
 namespace pellorvane {
 
@@ -15,6 +17,16 @@ RateBox::RateBox(QWidget* parent)
     // cursor would repaint the box twice a second for nothing.
     setFocusPolicy(Qt::ClickFocus);
     connect(this, &QLineEdit::textChanged, this, [this] { emit rateTextChanged(displayText()); });
+}
+
+RateBox* addRateBox(QWidget* parent, QBoxLayout* row)
+{
+    row->addSpacing(12);
+    row->addWidget(new QLabel(QStringLiteral("Sampling Rate"), parent));
+    auto* box = new RateBox(parent);
+    row->addWidget(box);
+    row->addWidget(new QLabel(QStringLiteral("MM:SS"), parent));
+    return box;
 }
 
 } // namespace pellorvane

@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+class QBoxLayout;
+
 namespace pellorvane {
 
 class RateBox : public QLineEdit {
@@ -17,5 +19,9 @@ signals:
     // Every change of the text, the program's own included.
     void rateTextChanged(const QString& text);
 };
+
+// The box between its captions "Sampling Rate" and "MM:SS", after a gap, at
+// the end of a recording window's row of buttons.
+RateBox* addRateBox(QWidget* parent, QBoxLayout* row);
 
 } // namespace pellorvane

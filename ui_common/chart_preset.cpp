@@ -69,6 +69,14 @@ QString SaveChartFile(const Chart& chart, const QString& path)
     return files::WriteGraphFile(path, chart.saveState());
 }
 
+QString SaveChartTemplate(const Chart& chart, const QString& dataDir)
+{
+    const QString folder = chartTemplateFolder(dataDir);
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("Cannot create ") + QDir::toNativeSeparators(folder) + QStringLiteral(" directory.");
+    return SaveChartFile(chart, chartTemplatePath(dataDir));
+}
+
 QString LoadChartFile(Chart& chart, const QString& path)
 {
     const files::GraphReadResult file = files::ReadGraphFile(path);
@@ -137,15 +145,8 @@ PrepareChartResult PrepareChart(Chart& chart, const QString& dataDir, int series
     // Missing data: the chart never draws kNullValue, nothing to set.
     chart.redraw();
 
-    if (!QFileInfo::exists(templatePath)) {
-        const QString folder = chartTemplateFolder(dataDir);
-        if (!QDir().mkpath(folder)) {
-            result.error = QStringLiteral("Cannot create ") + QDir::toNativeSeparators(folder)
-                + QStringLiteral(" directory.");
-            return result;
-        }
-        result.error = SaveChartFile(chart, templatePath);
-    }
+    if (!QFileInfo::exists(templatePath))
+        result.error = SaveChartTemplate(chart, dataDir);
     return result;
 }
 

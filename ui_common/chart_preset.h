@@ -22,6 +22,11 @@ QString defaultChartTemplatePath();
 // otherwise a message naming the file.
 QString SaveChartFile(const Chart& chart, const QString& path);
 
+// Writes the chart as the data folder's template, making its folder first.
+// Empty string on success, otherwise "Cannot create <folder> directory." or
+// the message of SaveChartFile.
+QString SaveChartTemplate(const Chart& chart, const QString& dataDir);
+
 // Restores the chart from a graph file. On failure the chart stays as it was
 // and the message names the file.
 QString LoadChartFile(Chart& chart, const QString& path);

@@ -33,4 +33,15 @@ void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPush
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
+QPushButton* addToolButton(QWidget* parent, QBoxLayout* row, const QString& text, const QString& hint,
+                           const char* name)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(button);
+    return button;
+}
+
 } // namespace ui

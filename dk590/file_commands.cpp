@@ -410,13 +410,8 @@ TfrmList* FileCommands::ReadTableText()
     // left the user with less than the file holds.
     if (!result.ok())
         m_windows.message(result.error);
-    else if (result.lineCut)
-        m_windows.message(QStringLiteral("Reading \"%1\" stopped at line %2: the line is longer than %3 characters.")
-                              .arg(QDir::toNativeSeparators(fullName))
-                              .arg(result.rowsRead)
-                              .arg(files::kMaxLineChars));
-    else if (result.rowsRead == 0 && size > 0)
-        m_windows.message(QStringLiteral("\"%1\" holds no rows of a table file.").arg(QDir::toNativeSeparators(fullName)));
+    else if (!result.notice.isEmpty())
+        m_windows.message(result.notice);
     return guard;
 }
 

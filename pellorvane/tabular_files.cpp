@@ -243,7 +243,6 @@ void TabularFiles::open()
         m_pause();
     m_reading = true;
     const QString fullName = QFileInfo(path).absoluteFilePath();
-    const QString shownName = QDir::toNativeSeparators(fullName);
 
     // Read into a table of its own: the old rows stay until the file has been read.
     TabularRows rows;
@@ -275,13 +274,8 @@ void TabularFiles::open()
     m_model.setRows(std::move(rows));
     // The reading ends quietly at a line it cannot take; say so when that
     // left the user with less than the file holds.
-    if (result.lineCut)
-        dialogs.message(QStringLiteral("Reading \"%1\" stopped at line %2: the line is longer than %3 characters.")
-                            .arg(shownName)
-                            .arg(result.rowsRead)
-                            .arg(files::kMaxLineChars));
-    else if (result.rowsRead == 0 && size > 0 && !result.cancelled)
-        dialogs.message(QStringLiteral("\"%1\" holds no rows of a table file.").arg(shownName));
+    if (!result.notice.isEmpty())
+        dialogs.message(result.notice);
 }
 
 void TabularFiles::print()

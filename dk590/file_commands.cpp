@@ -569,7 +569,7 @@ TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
             continue;   // the slot stays empty
         firstX = std::min(firstX, *x);
         lastX = std::max(lastX, *x);
-        const std::optional<double> y = files::parseNumber(rows.text(i, 3), valueLocale);
+        const std::optional<double> y = files::parseCellNumber(rows.text(i, 3), valueLocale);
         if (y) {
             if (!maxY || *y > *maxY)
                 maxY = *y;

@@ -351,10 +351,10 @@ void TabularFiles::outputToGraph()
         const std::optional<double> x = parseTime(rows.view(i, ColDate), rows.view(i, ColTime));
         if (!x)
             continue;
-        if (const std::optional<double> y = files::parseNumber(rows.view(i, ColT1), valueLocale))
+        if (const std::optional<double> y = files::parseCellNumber(rows.view(i, ColT1), valueLocale))
             chart.setPoint(0, i, *x, static_cast<float>(*y));
         if (channels == 2) {
-            if (const std::optional<double> y = files::parseNumber(rows.view(i, ColSub), valueLocale))
+            if (const std::optional<double> y = files::parseCellNumber(rows.view(i, ColSub), valueLocale))
                 chart.setPoint(1, i, *x, static_cast<float>(*y));
         }
     }

@@ -210,10 +210,11 @@ QString quotedName(const QString& name)
     return name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name);
 }
 
-QString encodingName()
+// Why a line is no text in the files' encoding.
+QString undecodable()
 {
-    return textEncoding() == QStringConverter::Utf8 ? QStringLiteral("UTF-8 text")
-                                                    : QStringLiteral("text in the system's character set");
+    return textEncoding() == QStringConverter::Utf8 ? QStringLiteral("is not UTF-8")
+                                                    : QStringLiteral("is not in the system's character set");
 }
 
 // The messages of a reading; name is the file as the user knows it, or
@@ -231,14 +232,10 @@ void describe(ReadResult& result, const QString& name, const QString& detail, bo
         result.error = QStringLiteral("Reading the file%1 failed: %2.").arg(quoted, detail);
         break;
     case ReadProblem::NotText:
-        result.error = zeroByte
-            ? QStringLiteral("The file%1 is not a table file: line %2 holds a zero byte, so it is no text.")
-                  .arg(quoted)
-                  .arg(result.problemLine)
-            : QStringLiteral("The file%1 is not a table file: line %2 is not %3.")
-                  .arg(quoted)
-                  .arg(result.problemLine)
-                  .arg(encodingName());
+        result.error = QStringLiteral("The file%1 is not a table file: it is not text (line %2 %3).")
+                           .arg(quoted)
+                           .arg(result.problemLine)
+                           .arg(zeroByte ? QStringLiteral("holds a zero byte") : undecodable());
         break;
     case ReadProblem::Empty:
         if (!name.isEmpty())

@@ -512,15 +512,15 @@ TEST(TabularRead, AFileThatIsNoTableIsAnErrorThatSaysWhy)
          " holds no rows of a table file."},
         {"only line ends", "\r\n\r\n", ReadProblem::NoRows, 0, " holds no rows of a table file."},
         {"program", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24), ReadProblem::NotText,
-         1, " is not a table file: line 1 holds a zero byte, so it is no text."},
+         1, " is not a table file: it is not text (line 1 holds a zero byte)."},
         {"rows, then a zero byte", row + row + QByteArray("ab\0\t\r\n", 6), ReadProblem::NotText, 3,
-         " is not a table file: line 3 holds a zero byte, so it is no text."},
+         " is not a table file: it is not text (line 3 holds a zero byte)."},
         {"Latin-1 degree sign", "25.30\t\xb0" "C\t\r\n", ReadProblem::NotText, 1,
-         " is not a table file: line 1 is not UTF-8 text."},
+         " is not a table file: it is not text (line 1 is not UTF-8)."},
         {"sequence cut by the line end", "25.30\tC\xc2\r\n", ReadProblem::NotText, 1,
-         " is not a table file: line 1 is not UTF-8 text."},
+         " is not a table file: it is not text (line 1 is not UTF-8)."},
         {"random bytes", QByteArray::fromHex("8c1f09e2d3410aff7e90"), ReadProblem::NotText, 1,
-         " is not a table file: line 1 is not UTF-8 text."},
+         " is not a table file: it is not text (line 1 is not UTF-8)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,7 +43,12 @@ std::optional<double> parseCellNumber(QStringView text, const QLocale& locale)
     }
     if (digitsAfter < 1 || digitsAfter == 3)
         return std::nullopt;
-    return parseNumber(plain, QLocale::c());
+    static const QLocale strictC = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
+    return parseNumber(plain, strictC);
 }
 
 std::optional<double> parseTypedNumber(QStringView text)

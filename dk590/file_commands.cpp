@@ -395,10 +395,6 @@ TfrmList* FileCommands::ReadTableText()
 
     // The file is read whole and checked first: one that holds no rows opens no window.
     ui::TableFileCheck check(fullName, separator);
-    if (const QString problem = check.checkStart(); !problem.isEmpty()) {
-        m_windows.message(problem);
-        return nullptr;
-    }
     SampleRows rows;
     const qint64 size = QFileInfo(path).size();
     // About 30 bytes and 20 stored characters a line; a guess that keeps
@@ -407,9 +403,7 @@ TfrmList* FileCommands::ReadTableText()
     rows.reserve(lines, lines * 20);
     const files::ReadResult result = files::ReadTableTextViews(
         fullName, separator, files::kDk590ListColumns,
-        [&rows, &check](qsizetype lineNumber, const QStringView* cells, int count) {
-            if (!check.acceptCells(cells, count))
-                return false;
+        [&rows](qsizetype lineNumber, const QStringView* cells, int count) {
             rows.append(lineNumber, cells, count);
             return true;
         });
@@ -423,13 +417,10 @@ TfrmList* FileCommands::ReadTableText()
         return nullptr;
     QPointer<TfrmList> guard(list);
     list->model()->setRows(std::move(rows));
-    // The reading ends quietly at a line it cannot take; say so when that
-    // left the user with less than the file holds.
-    if (result.lineCut)
-        m_windows.message(QStringLiteral("Reading \"%1\" stopped at line %2: the line is longer than %3 characters.")
-                              .arg(QDir::toNativeSeparators(fullName))
-                              .arg(result.rowsRead)
-                              .arg(files::kMaxLineChars));
+    // The reading ends at a line longer than it takes; say so, as the user
+    // is left with less than the file holds.
+    if (!result.notice.isEmpty())
+        m_windows.message(result.notice);
     return guard;
 }
 
@@ -587,7 +578,7 @@ TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
             continue;   // the slot stays empty
         firstX = std::min(firstX, *x);
         lastX = std::max(lastX, *x);
-        const std::optional<double> y = files::parseNumber(rows.text(i, 3), valueLocale);
+        const std::optional<double> y = files::parseCellNumber(rows.text(i, 3), valueLocale);
         if (y) {
             if (!maxY || *y > *maxY)
                 maxY = *y;

@@ -1,6 +1,7 @@
 #include "files/journal.h"
 
 #include "files/file_sync.h"
+#include "files/line_source.h"
 #include "files/text_encoding.h"
 
 #include <QDir>
@@ -17,16 +18,6 @@ namespace {
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 // Rows of our tables have a handful of cells; a count beyond this is a caller's mistake.
 constexpr int kMaxCells = 64;
-
-QByteArrayView withoutLineEnd(const QByteArray& line)
-{
-    qsizetype n = line.size();
-    if (n > 0 && line.at(n - 1) == '\n')
-        --n;
-    if (n > 0 && line.at(n - 1) == '\r')
-        --n;
-    return QByteArrayView(line.constData(), n);
-}
 
 // A row line holds printable text and tabs only: zeros left by a crash in a
 // file's tail, or any other control byte, make it no row.
@@ -52,44 +43,37 @@ QByteArray journalHeaderLine(const QString& program, const QDateTime& started)
         + kLineEnd;
 }
 
-JournalReadResult ReadJournal(QIODevice& device, const QString& program, int cellCount, const RowViewSink& sink)
+namespace {
+
+JournalReadResult readJournal(LineSource& source, const QString& program, int cellCount, const RowViewSink& sink)
 {
     JournalReadResult result;
     cellCount = std::clamp(cellCount, 1, kMaxCells);
     QStringDecoder decoder(textEncoding());
     std::vector<QStringView> cells(static_cast<size_t>(cellCount));
     QString text;
-    qint64 offset = 0;
     bool haveHeader = false;
     for (;;) {
-        QByteArray line = device.readLine(kMaxJournalLineBytes + 1);
-        if (line.isEmpty()) {
-            if (!device.atEnd())
-                result.error = QStringLiteral("Reading the journal failed: %1.").arg(device.errorString());
+        const std::optional<LineSource::Line> line = source.next(kMaxJournalLineBytes, LineSource::Ends::Lf);
+        if (!line)
             break;
-        }
-        bool tooLong = false;
-        // A line longer than any row is skipped up to its end.
-        while (!line.endsWith('\n') && !device.atEnd()) {
-            tooLong = true;
-            const QByteArray more = device.readLine(kMaxJournalLineBytes + 1);
-            if (more.isEmpty())
+        if (line->longer) {
+            // A line longer than any row is skipped up to its end.
+            if (!source.skipRest(LineSource::Ends::Lf)) {
+                if (!source.failed())
+                    result.partialDropped = true;
                 break;
-            offset += line.size();
-            line = more;
+            }
+            ++result.badLines;
+            result.completeBytes = source.consumed();
+            continue;
         }
-        if (!line.endsWith('\n')) {
+        if (!line->ended) {
             // Cut short by the end of the process that wrote it.
             result.partialDropped = true;
             break;
         }
-        offset += line.size();
-        if (tooLong) {
-            ++result.badLines;
-            result.completeBytes = offset;
-            continue;
-        }
-        const QByteArrayView bytes = withoutLineEnd(line);
+        const QByteArrayView bytes = line->bytes;
         decoder.resetState();
         text = decoder.decode(bytes);
         const bool readable = !decoder.hasError() && onlyTextAndTabs(bytes);
@@ -113,10 +97,10 @@ JournalReadResult ReadJournal(QIODevice& device, const QString& program, int cel
             result.program = fields[2];
             result.started = QDateTime::fromString(fields[3], Qt::ISODate).toUTC();
             haveHeader = true;
-            result.completeBytes = offset;
+            result.completeBytes = source.consumed();
             continue;
         }
-        result.completeBytes = offset;
+        result.completeBytes = source.consumed();
 
         // As the table writer writes it: exactly cellCount cells, each followed by a tab.
         const QStringView view(text);
@@ -136,7 +120,23 @@ JournalReadResult ReadJournal(QIODevice& device, const QString& program, int cel
         }
         ++result.rowsRead;
     }
+    if (source.failed())
+        result.error = QStringLiteral("Reading the journal failed: %1.").arg(source.errorString());
     return result;
+}
+
+} // namespace
+
+JournalReadResult ReadJournal(QIODevice& device, const QString& program, int cellCount, const RowViewSink& sink)
+{
+    LineSource source(device);
+    return readJournal(source, program, cellCount, sink);
+}
+
+JournalReadResult ReadJournalBytes(QByteArrayView bytes, const QString& program, int cellCount, const RowViewSink& sink)
+{
+    LineSource source(bytes);
+    return readJournal(source, program, cellCount, sink);
 }
 
 JournalReadResult ReadJournal(const QString& path, const QString& program, int cellCount, const RowViewSink& sink)

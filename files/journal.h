@@ -55,6 +55,8 @@ struct JournalReadResult {
 // exactly cellCount cells; returning false stops the reading.
 JournalReadResult ReadJournal(QIODevice& device, const QString& program, int cellCount, const RowViewSink& sink);
 JournalReadResult ReadJournal(const QString& path, const QString& program, int cellCount, const RowViewSink& sink);
+// The same from bytes in memory (the reading of a file is the same code).
+JournalReadResult ReadJournalBytes(QByteArrayView bytes, const QString& program, int cellCount, const RowViewSink& sink);
 
 // The header line with its line end.
 QByteArray journalHeaderLine(const QString& program, const QDateTime& started);

@@ -14,6 +14,13 @@ namespace files {
 // (loops prepare one once instead of a copy a cell).
 std::optional<double> parseNumber(QStringView text, const QLocale& locale);
 
+// A value cell of our own tables, whichever locale wrote it: as locale
+// writes it, or else as digits with one '.' or ',' for decimals where that
+// cannot be a thousands separator (the digits after it are not three):
+// "24,2" and "24.25" read under every locale, "1,234" and "1.234" only where
+// they are decimals.
+std::optional<double> parseCellNumber(QStringView text, const QLocale& locale);
+
 // A number typed into a box: in the user's locale, or else with a '.'.
 std::optional<double> parseTypedNumber(QStringView text);
 

@@ -1,7 +1,9 @@
 #include "files/tabular.h"
 
+#include "files/line_source.h"
 #include "files/text_encoding.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 namespace files {
@@ -201,54 +202,87 @@ WriteResult WriteChartText(const QString& path, const ChartPoints& points, qsize
         progress);
 }
 
-ReadResult ReadTableTextViews(QIODevice& device, QChar separator, int columnCount, const RowViewSink& sink)
+namespace {
+
+// "\"/data/run.txt\"" for a file, nothing for a device or bytes.
+QString quotedName(const QString& name)
+{
+    return name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name);
+}
+
+// Why a line is no text in the files' encoding.
+QString undecodable()
+{
+    return textEncoding() == QStringConverter::Utf8 ? QStringLiteral("is not UTF-8")
+                                                    : QStringLiteral("is not in the system's character set");
+}
+
+// The messages of a reading; name is the file as the user knows it, or
+// empty for a device.
+void describe(ReadResult& result, const QString& name, const QString& detail, bool zeroByte)
+{
+    const QString quoted = quotedName(name);
+    switch (result.problem) {
+    case ReadProblem::None:
+        break;
+    case ReadProblem::CannotOpen:
+        result.error = QStringLiteral("Cannot open the file%1: %2.").arg(quoted, detail);
+        break;
+    case ReadProblem::ReadFailed:
+        result.error = QStringLiteral("Reading the file%1 failed: %2.").arg(quoted, detail);
+        break;
+    case ReadProblem::NotText:
+        result.error = QStringLiteral("The file%1 is not a table file: it is not text (line %2 %3).")
+                           .arg(quoted)
+                           .arg(result.problemLine)
+                           .arg(zeroByte ? QStringLiteral("holds a zero byte") : undecodable());
+        break;
+    case ReadProblem::Empty:
+        if (!name.isEmpty())
+            result.error = QStringLiteral("\"%1\" is empty: it holds no rows of a table file.").arg(name);
+        break;
+    case ReadProblem::NoRows:
+        if (!name.isEmpty())
+            result.error = QStringLiteral("\"%1\" holds no rows of a table file.").arg(name);
+        break;
+    }
+    if (result.lineCut)
+        result.notice = QStringLiteral("Reading%1 stopped after line %2: the line is longer than %3 characters "
+                                       "and was cut there.")
+                            .arg(quoted)
+                            .arg(result.cutLine)
+                            .arg(kMaxLineChars);
+}
+
+ReadResult readTable(LineSource& source, QChar separator, int columnCount, const RowViewSink& sink,
+                     const QString& name)
 {
     ReadResult result;
     columnCount = std::max(columnCount, 0);
-    QStringDecoder decoder(textEncoding());
-    // The file is read in blocks and cut into lines here; a line is at most
-    // kLineChunkBytes bytes with its line end, anything longer is cut there.
-    constexpr qint64 kReadBlock = 64 * 1024;
-    QByteArray buffer;
-    qsizetype pos = 0;
-    bool atEnd = false;
+    // A whole line must decode whole: a sequence cut short by its line end is
+    // no text. A line cut at kLineChunkBytes may end inside a character.
+    QStringDecoder wholeLines(textEncoding(), QStringConverter::Flag::Stateless);
+    QStringDecoder cutLines(textEncoding());
+    bool zeroByte = false;
     QString line;
     std::vector<QStringView> cells(static_cast<size_t>(columnCount));
     for (qsizetype lineNumber = 1;; ++lineNumber) {
-        // Enough bytes to see the whole line, or everything that is left.
-        while (!atEnd && buffer.size() - pos < kLineChunkBytes
-               && !std::memchr(buffer.constData() + pos, '\n', static_cast<size_t>(buffer.size() - pos))) {
-            buffer.remove(0, pos);
-            pos = 0;
-            const qsizetype had = buffer.size();
-            buffer.resize(had + kReadBlock);
-            const qint64 got = device.read(buffer.data() + had, kReadBlock);
-            if (got < 0) {
-                buffer.truncate(had);
-                result.error = QStringLiteral("Reading the file failed: %1.").arg(device.errorString());
-                return result;
-            }
-            buffer.truncate(had + got);
-            atEnd = got == 0;
-        }
-        const qsizetype available = buffer.size() - pos;
-        if (available == 0)
+        const std::optional<LineSource::Line> next = source.next(kLineChunkBytes, LineSource::Ends::CrOrLf);
+        if (!next)
             break;
-        const qsizetype window = std::min<qsizetype>(available, kLineChunkBytes);
-        const char* bytes = buffer.constData() + pos;
-        const auto* newline = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<size_t>(window)));
-        qsizetype got = newline ? newline - bytes + 1 : window;
-        const bool complete = newline || (atEnd && available <= kLineChunkBytes);
-        pos += got;
-        if (bytes[got - 1] == '\n')
-            --got;
-        if (got > 0 && bytes[got - 1] == '\r')
-            --got;
+        const QByteArrayView bytes = next->bytes;
+        QStringDecoder& decoder = next->longer ? cutLines : wholeLines;
         decoder.resetState();
-        line.resize(got);   // decoding never yields more UTF-16 units than bytes
-        QChar* end = decoder.appendToBuffer(line.data(), QByteArrayView(bytes, got));
+        line.resize(bytes.size());   // decoding never yields more UTF-16 units than bytes
+        QChar* end = decoder.appendToBuffer(line.data(), bytes);
         line.truncate(end - line.constData());
-        bool cut = !complete;
+        zeroByte = !bytes.isEmpty() && std::memchr(bytes.data(), 0, static_cast<size_t>(bytes.size()));
+        if (zeroByte || decoder.hasError()) {
+            result.problem = ReadProblem::NotText;
+            result.problemLine = lineNumber;
+            break;
+        }
+        bool cut = next->longer;
         if (line.size() > kMaxLineChars) {
             cut = true;
             qsizetype keep = kMaxLineChars;
@@ -279,57 +313,71 @@ ReadResult ReadTableTextViews(QIODevice& device, QChar separator, int columnCoun
         ++result.rowsRead;
         if (cut) {
             result.lineCut = true;
+            result.cutLine = lineNumber;
             break;
         }
     }
-    return result;
-}
-
-ReadResult ReadTableText(QIODevice& device, QChar separator, int columnCount, const RowSink& sink)
-{
-    QStringList cells;
-    return ReadTableTextViews(device, separator, columnCount,
-                              [&](qsizetype lineNumber, const QStringView* views, int count) {
-                                  cells.clear();
-                                  cells.reserve(count + 1);
-                                  cells.append(QString::number(lineNumber));
-                                  for (int j = 0; j < count; ++j)
-                                      cells.append(views[j].toString());
-                                  return !sink || sink(lineNumber, cells);
-                              });
-}
-
-namespace {
-
-template <typename Sink>
-ReadResult readFile(const QString& path, QChar separator, int columnCount, const Sink& sink)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReadResult result;
-        result.error = QStringLiteral("Cannot open the file \"%1\": %2.").arg(path, file.errorString());
-        return result;
-    }
-    ReadResult result;
-    if constexpr (std::is_same_v<Sink, RowSink>)
-        result = ReadTableText(file, separator, columnCount, sink);
-    else
-        result = ReadTableTextViews(file, separator, columnCount, sink);
-    if (!result.ok())
-        result.error = QStringLiteral("Reading the file \"%1\" failed: %2.").arg(path, file.errorString());
+    if (source.failed())
+        result.problem = ReadProblem::ReadFailed;
+    else if (result.problem == ReadProblem::None && result.rowsRead == 0 && !result.cancelled)
+        result.problem = source.consumed() == 0 ? ReadProblem::Empty : ReadProblem::NoRows;
+    describe(result, name, source.errorString(), zeroByte);
     return result;
 }
 
 } // namespace
 
-ReadResult ReadTableText(const QString& path, QChar separator, int columnCount, const RowSink& sink)
+ReadResult ReadTableTextViews(QIODevice& device, QChar separator, int columnCount, const RowViewSink& sink)
 {
-    return readFile(path, separator, columnCount, sink);
+    LineSource source(device);
+    return readTable(source, separator, columnCount, sink, QString());
+}
+
+ReadResult ReadTableBytes(QByteArrayView bytes, QChar separator, int columnCount, const RowViewSink& sink)
+{
+    LineSource source(bytes);
+    return readTable(source, separator, columnCount, sink, QString());
 }
 
 ReadResult ReadTableTextViews(const QString& path, QChar separator, int columnCount, const RowViewSink& sink)
 {
-    return readFile(path, separator, columnCount, sink);
+    const QString name = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReadResult result;
+        result.problem = ReadProblem::CannotOpen;
+        describe(result, name, file.errorString(), false);
+        return result;
+    }
+    LineSource source(file);
+    return readTable(source, separator, columnCount, sink, name);
+}
+
+namespace {
+
+// The row as a list: its number in cell 0, then the fields.
+RowViewSink listSink(const RowSink& sink)
+{
+    return [sink, cells = QStringList()](qsizetype lineNumber, const QStringView* views, int count) mutable {
+        cells.clear();
+        cells.reserve(count + 1);
+        cells.append(QString::number(lineNumber));
+        for (int j = 0; j < count; ++j)
+            cells.append(views[j].toString());
+        return !sink || sink(lineNumber, cells);
+    };
+}
+
+} // namespace
+
+ReadResult ReadTableText(QIODevice& device, QChar separator, int columnCount, const RowSink& sink)
+{
+    return ReadTableTextViews(device, separator, columnCount, listSink(sink));
+}
+
+ReadResult ReadTableText(const QString& path, QChar separator, int columnCount, const RowSink& sink)
+{
+    return ReadTableTextViews(path, separator, columnCount, listSink(sink));
 }
 
 } // namespace files

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QLocale>
 #include <QString>
@@ -12,7 +13,8 @@ class QIODevice;
 namespace files {
 
 // Tabular text files of both programs: one line per table row, cells
-// followed by a tab or a comma, CR LF line ends, no header, no quoting.
+// followed by a tab or a comma, CR LF line ends (read: CR, LF or CR LF), no
+// header, no quoting.
 
 constexpr QChar kTab = u'\t';
 constexpr QChar kComma = u',';
@@ -88,11 +90,25 @@ using RowSink = std::function<bool(qsizetype lineNumber, const QStringList& cell
 // fields the line did not have).
 using RowViewSink = std::function<bool(qsizetype lineNumber, const QStringView* cells, int count)>;
 
+// Why a reading gave no table, or stopped.
+enum class ReadProblem {
+    None,
+    CannotOpen,   // the file did not open
+    ReadFailed,   // the device failed while reading
+    NotText,      // a line held a zero byte or bytes that are not text in the files' encoding
+    Empty,        // not one byte
+    NoRows,       // bytes, but no line that the reader takes as a row
+};
+
 struct ReadResult {
     qsizetype rowsRead = 0;
     bool cancelled = false;  // the sink stopped the reading
-    bool lineCut = false;    // a line longer than kMaxLineChars ended the reading
-    QString error;           // empty on success
+    bool lineCut = false;    // line cutLine was longer than kMaxLineChars: cut, stored, and the reading ended
+    qsizetype cutLine = 0;
+    ReadProblem problem = ReadProblem::None;
+    qsizetype problemLine = 0;  // the line that was not text
+    QString error;           // empty when the rows read are a table
+    QString notice;          // a reading that ended early on a cut line, told as the user sees it
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -120,10 +136,21 @@ WriteResult WriteChartText(const QString& path, const ChartPoints& points, qsize
 // --- Readers ---
 
 // Reads table lines until the end, a line without the separator, or a line
-// cut at kMaxLineChars (stored, then the reading ends). Accepts CR LF and LF.
+// cut at kMaxLineChars (stored, then the reading ends). CR LF, LF and CR each
+// end a line. A line with a zero byte or with bytes that are not text in the
+// files' encoding ends the reading with an error (NotText): the rows handed to
+// the sink before it are no table then.
+//
+// From a file: every problem is an error naming the file, including a file
+// without a byte (Empty) and one without a row (NoRows), so that a caller
+// keeps what it had. From a device or from bytes: Empty and NoRows are only
+// told in problem (no rows are a table of no rows: an empty range writes an
+// empty file).
 ReadResult ReadTableText(QIODevice& device, QChar separator, int columnCount, const RowSink& sink);
 ReadResult ReadTableText(const QString& path, QChar separator, int columnCount, const RowSink& sink);
 ReadResult ReadTableTextViews(QIODevice& device, QChar separator, int columnCount, const RowViewSink& sink);
 ReadResult ReadTableTextViews(const QString& path, QChar separator, int columnCount, const RowViewSink& sink);
+// The same from bytes in memory (the reading of a file is the same code).
+ReadResult ReadTableBytes(QByteArrayView bytes, QChar separator, int columnCount, const RowViewSink& sink);
 
 } // namespace files

@@ -254,10 +254,6 @@ void TabularFiles::open()
         dialogs.message(why);
     };
     ui::TableFileCheck check(fullName, separator);
-    if (const QString problem = check.checkStart(); !problem.isEmpty()) {
-        refuse(problem);
-        return;
-    }
     TabularRows rows;
     const qint64 size = QFileInfo(fullName).size();
     // At least 30 bytes and about 16 stored characters a line; squeeze() gives back the rest.
@@ -268,7 +264,7 @@ void TabularFiles::open()
     const files::ReadResult result = files::ReadTableTextViews(
         fullName, separator, files::kPellorvaneTableColumns,
         [&](qsizetype lineNumber, const QStringView* cells, int count) {
-            if (m_openProgress->cancelled() || !check.acceptCells(cells, count))
+            if (m_openProgress->cancelled())
                 return false;
             if (pump.run()) {
                 m_openProgress->setCount(lineNumber);
@@ -296,11 +292,8 @@ void TabularFiles::open()
     m_model.setRows(std::move(rows));
     // The reading ends quietly at a line it cannot take; say so when that
     // left the user with less than the file holds.
-    if (result.lineCut)
-        dialogs.message(QStringLiteral("Reading \"%1\" stopped at line %2: the line is longer than %3 characters.")
-                            .arg(shownName)
-                            .arg(result.rowsRead)
-                            .arg(files::kMaxLineChars));
+    if (!result.notice.isEmpty())
+        dialogs.message(result.notice);
 }
 
 void TabularFiles::print()
@@ -376,10 +369,10 @@ void TabularFiles::outputToGraph()
         const std::optional<double> x = parseTime(rows.view(i, ColDate), rows.view(i, ColTime));
         if (!x)
             continue;
-        if (const std::optional<double> y = files::parseNumber(rows.view(i, ColT1), valueLocale))
+        if (const std::optional<double> y = files::parseCellNumber(rows.view(i, ColT1), valueLocale))
             chart.setPoint(0, i, *x, static_cast<float>(*y));
         if (channels == 2) {
-            if (const std::optional<double> y = files::parseNumber(rows.view(i, ColSub), valueLocale))
+            if (const std::optional<double> y = files::parseCellNumber(rows.view(i, ColSub), valueLocale))
                 chart.setPoint(1, i, *x, static_cast<float>(*y));
         }
     }

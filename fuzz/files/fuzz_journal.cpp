@@ -1,22 +1,18 @@
-// Journal reader: arbitrary bytes as either program's journal. Rows come
-// numbered from 1 with exactly their cells, none holding a line break or a
-// tab, and the complete part of the input reads back to the same rows.
+// Journal reader: arbitrary bytes as either program's journal, read from
+// memory. Rows come numbered from 1 with exactly their cells, none holding a
+// line break or a tab, and the complete part of the input reads back to the
+// same rows.
 #include "files/journal.h"
-
-#include <QBuffer>
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-qsizetype readRows(const QByteArray& bytes, const QString& program, int cells, files::JournalReadResult& result)
+qsizetype readRows(QByteArrayView bytes, const QString& program, int cells, files::JournalReadResult& result)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
     qsizetype expected = 1;
-    result = files::ReadJournal(buffer, program, cells, [&](qsizetype number, const QStringView* c, int count) {
+    result = files::ReadJournalBytes(bytes, program, cells, [&](qsizetype number, const QStringView* c, int count) {
         if (number != expected++ || count != cells)
             std::abort();
         for (int j = 0; j < count; ++j)
@@ -34,7 +30,7 @@ qsizetype readRows(const QByteArray& bytes, const QString& program, int cells, f
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (const auto& [program, cells] : {std::pair{QStringLiteral("dk590"), 5}, std::pair{QStringLiteral("pellorvane"), 8}}) {
         files::JournalReadResult whole;
         const qsizetype rows = readRows(bytes, program, cells, whole);
@@ -43,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!whole.ok())
             continue;
         files::JournalReadResult prefix;
-        if (readRows(bytes.left(whole.completeBytes), program, cells, prefix) != rows || prefix.partialDropped
+        if (readRows(bytes.first(whole.completeBytes), program, cells, prefix) != rows || prefix.partialDropped
             || prefix.completeBytes != whole.completeBytes)
             std::abort();
     }

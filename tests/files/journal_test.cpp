@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <vector>
 
 using namespace files;
@@ -28,13 +29,10 @@ struct Read {
     std::vector<QStringList> rows;
 };
 
-Read readBytes(const QByteArray& bytes, const QString& program = kProgram, int cells = kCells)
+Read readWith(const std::function<JournalReadResult(const RowViewSink&)>& reader)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
     Read read;
-    read.result = ReadJournal(buffer, program, cells, [&](qsizetype number, const QStringView* c, int count) {
+    read.result = reader([&](qsizetype number, const QStringView* c, int count) {
         EXPECT_EQ(number, qsizetype(read.rows.size()) + 1);
         QStringList row;
         for (int j = 0; j < count; ++j)
@@ -42,6 +40,22 @@ Read readBytes(const QByteArray& bytes, const QString& program = kProgram, int c
         read.rows.push_back(row);
         return true;
     });
+    return read;
+}
+
+// Read through a device; the reading from bytes in memory must give the same.
+Read readBytes(const QByteArray& bytes, const QString& program = kProgram, int cells = kCells)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const Read read = readWith([&](const RowViewSink& sink) { return ReadJournal(buffer, program, cells, sink); });
+    const Read fromBytes = readWith([&](const RowViewSink& sink) { return ReadJournalBytes(bytes, program, cells, sink); });
+    EXPECT_EQ(fromBytes.rows, read.rows);
+    EXPECT_EQ(fromBytes.result.error, read.result.error);
+    EXPECT_EQ(fromBytes.result.badLines, read.result.badLines);
+    EXPECT_EQ(fromBytes.result.partialDropped, read.result.partialDropped);
+    EXPECT_EQ(fromBytes.result.completeBytes, read.result.completeBytes);
     return read;
 }
 

@@ -413,6 +413,147 @@ TEST(TabularRead, MissingFileIsAnErrorNamingIt)
     EXPECT_TRUE(result.error.contains(path));
 }
 
+// Every reading goes through one line cutter: from bytes, from a device and
+// from a file the rows and the verdict are the same, except that only a file
+// makes no rows an error (it has a name to give).
+struct EveryWay {
+    ReadOutcome bytes;
+    ReadOutcome device;
+    ReadOutcome file;
+    QString path;
+};
+
+EveryWay readEveryWay(const QByteArray& bytes, QChar separator, int columns)
+{
+    EveryWay out;
+    out.device = readBytes(bytes, separator, columns);
+    auto collect = [](std::vector<QStringList>& rows) {
+        return [&rows](qsizetype r, const QStringView* views, int count) {
+            QStringList row{QString::number(r)};
+            for (int j = 0; j < count; ++j)
+                row.append(views[j].toString());
+            rows.push_back(row);
+            return true;
+        };
+    };
+    out.bytes.result = ReadTableBytes(bytes, separator, columns, collect(out.bytes.rows));
+    static QTemporaryDir dir;
+    out.path = dir.filePath(QStringLiteral("every way.txt"));
+    writeAll(out.path, bytes);
+    out.file.result = ReadTableTextViews(out.path, separator, columns, collect(out.file.rows));
+    for (const ReadOutcome* o : {&out.bytes, &out.file}) {
+        EXPECT_EQ(o->rows, out.device.rows);
+        EXPECT_EQ(o->result.problem, out.device.result.problem);
+        EXPECT_EQ(o->result.problemLine, out.device.result.problemLine);
+        EXPECT_EQ(o->result.lineCut, out.device.result.lineCut);
+        EXPECT_EQ(o->result.cutLine, out.device.result.cutLine);
+    }
+    return out;
+}
+
+TEST(TabularRead, CrLfAndCrEachEndALine)
+{
+    const std::vector<QStringList> three = {cells({"1", "a", "1"}), cells({"2", "b", "2"}), cells({"3", "c", "3"})};
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::vector<QStringList> rows;
+    } cases[] = {
+        {"bare CR", "a\t1\t\rb\t2\t\rc\t3\t\r", three},
+        {"CR LF, LF and CR mixed", "a\t1\t\r\nb\t2\t\nc\t3\t\r", three},
+        {"CR then CR LF", "a\t1\t\rb\t2\t\r\nc\t3\t", three},
+        {"LF CR is two line ends: an empty line", "a\t1\t\n\rb\t2\t\n", {cells({"1", "a", "1"})}},
+        {"CR CR is an empty line", "a\t1\t\r\rb\t2\t\r", {cells({"1", "a", "1"})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EveryWay out = readEveryWay(c.bytes, kTab, 2);
+        EXPECT_TRUE(out.file.result.ok()) << out.file.result.error.toStdString();
+        EXPECT_EQ(out.device.rows, c.rows);
+    }
+}
+
+TEST(TabularRead, ACutLineIsToldAsTheLineItIs)
+{
+    const QByteArray longer = QByteArray(10, 'x') + '\t' + QByteArray(200, 'y') + "\t\r\n";
+    for (const int before : {0, 2}) {
+        SCOPED_TRACE(before);
+        const EveryWay out = readEveryWay(QByteArray("a\tb\t\r\n").repeated(before) + longer + "next\t\r\n", kTab, 2);
+        const ReadResult& r = out.file.result;
+        ASSERT_TRUE(r.ok());
+        // The rows before it and the cut line are kept, and the message names that line.
+        EXPECT_EQ(out.file.rows.size(), size_t(before + 1));
+        EXPECT_TRUE(r.lineCut);
+        EXPECT_EQ(r.cutLine, before + 1);
+        EXPECT_EQ(r.notice, QStringLiteral("Reading \"%1\" stopped after line %2: the line is longer than 179 "
+                                           "characters and was cut there.")
+                                .arg(QDir::toNativeSeparators(out.path))
+                                .arg(before + 1));
+        EXPECT_EQ(out.file.rows.back().at(1), QString(10, u'x'));
+    }
+    const EveryWay plain = readEveryWay("a\tb\t\r\n", kTab, 2);
+    EXPECT_TRUE(plain.file.result.notice.isEmpty());
+}
+
+// A file that holds no table is an error naming it; the rows a binary file
+// seemed to have before its first zero byte do not count.
+TEST(TabularRead, AFileThatIsNoTableIsAnErrorThatSaysWhy)
+{
+    const QByteArray row = "12/03/2009\t10:00:00\t25.30\tC\t\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        ReadProblem problem;
+        qsizetype line;
+        const char* says;   // after the quoted file name
+    } cases[] = {
+        {"empty file", "", ReadProblem::Empty, 0, " is empty: it holds no rows of a table file."},
+        {"text without separators", "Dear reader,\r\nno tabs here\r\n", ReadProblem::NoRows, 0,
+         " holds no rows of a table file."},
+        {"only line ends", "\r\n\r\n", ReadProblem::NoRows, 0, " holds no rows of a table file."},
+        {"program", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24), ReadProblem::NotText,
+         1, " is not a table file: it is not text (line 1 holds a zero byte)."},
+        {"rows, then a zero byte", row + row + QByteArray("ab\0\t\r\n", 6), ReadProblem::NotText, 3,
+         " is not a table file: it is not text (line 3 holds a zero byte)."},
+        {"Latin-1 degree sign", "25.30\t\xb0" "C\t\r\n", ReadProblem::NotText, 1,
+         " is not a table file: it is not text (line 1 is not UTF-8)."},
+        {"sequence cut by the line end", "25.30\tC\xc2\r\n", ReadProblem::NotText, 1,
+         " is not a table file: it is not text (line 1 is not UTF-8)."},
+        {"random bytes", QByteArray::fromHex("8c1f09e2d3410aff7e90"), ReadProblem::NotText, 1,
+         " is not a table file: it is not text (line 1 is not UTF-8)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EveryWay out = readEveryWay(c.bytes, kTab, 4);
+        EXPECT_EQ(out.file.result.problem, c.problem);
+        EXPECT_EQ(out.file.result.problemLine, c.line);
+        EXPECT_EQ(out.file.result.error,
+                  (c.problem == ReadProblem::NotText ? QStringLiteral("The file \"%1\"") : QStringLiteral("\"%1\""))
+                          .arg(QDir::toNativeSeparators(out.path))
+                      + QString::fromLatin1(c.says));
+        // A device or bytes have no name: an empty one is a table of no rows, one that is no text is not.
+        EXPECT_EQ(out.device.result.ok(), c.problem != ReadProblem::NotText);
+        EXPECT_EQ(out.bytes.result.ok(), c.problem != ReadProblem::NotText);
+    }
+    // UTF-8 text is text, a BOM included.
+    const EveryWay utf8 = readEveryWay("\xef\xbb\xbf" "12.03.2009\t10:00:00\t-3,5\t\xc2\xb0" "C\t\r\n", kTab, 4);
+    EXPECT_TRUE(utf8.file.result.ok()) << utf8.file.result.error.toStdString();
+    ASSERT_EQ(utf8.file.rows.size(), 1u);
+    EXPECT_EQ(utf8.file.rows[0].at(4), QStringLiteral("\u00b0C"));
+}
+
+// A file the sink stops at its first line is no error: the user cancelled.
+TEST(TabularRead, StoppedBeforeTheFirstRowIsNoError)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.txt"));
+    writeAll(file, "a\t\r\n");
+    const auto result = ReadTableText(file, kTab, 1, [](qsizetype, const QStringList&) { return false; });
+    EXPECT_TRUE(result.ok());
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.problem, ReadProblem::None);
+}
+
 TEST_F(TabularWrite, PellorvaneTableRoundTrip)
 {
     const QStringList row = {"1", "1/2/2024", "10:00:00", "23.4", "C", "30.1", "C", "K", " HOLD REL"};

@@ -5,7 +5,7 @@
 // writes OUTDIR/icons/hicolor/<n>x<n>/apps/{dk590,pellorvane}.png and
 // OUTDIR/dk590/template/graph.ghf.
 
-#include "dk590/frm_graph.h"
+#include "dk590/windows/frm_graph.h"
 #include "files/dk590_settings.h"
 #include "ui_common/chart_preset.h"
 #include "ui_common/program_icon.h"

@@ -1,12 +1,12 @@
 // DK590: the RTD logger meter's program.  One GUI thread; the link logic, the
 // sampling and the windows are made here and wired together by TfrmMain.
 
-#include "dk590/data_logger.h"
-#include "dk590/frm_about.h"
-#include "dk590/frm_main.h"
-#include "dk590/link_controller.h"
-#include "dk590/sampling.h"
-#include "dk590/settings_store.h"
+#include "dk590/logic/data_logger.h"
+#include "dk590/windows/frm_about.h"
+#include "dk590/windows/frm_main.h"
+#include "dk590/logic/link_controller.h"
+#include "dk590/logic/sampling.h"
+#include "dk590/logic/settings_store.h"
 #include "files/data_folder.h"
 #include "files/dk590_settings.h"
 #include "files/journal.h"

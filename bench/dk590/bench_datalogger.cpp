@@ -2,8 +2,8 @@
 // (65536 - 256 - 16) / 4 = 16,316 readings, on the offscreen platform.
 // Target: 300 ms.
 
-#include "dk590/frm_datalogger.h"
-#include "dk590/settings_store.h"
+#include "dk590/windows/frm_datalogger.h"
+#include "dk590/logic/settings_store.h"
 #include "ui_common/platform_messages.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 // Usage: bench_dk590_files [rows] [folder]
 
 #include "bench/support/table_bench.h"
-#include "dk590/file_commands.h"
-#include "dk590/frm_graph.h"
-#include "dk590/frm_list.h"
-#include "dk590/settings_store.h"
+#include "dk590/windows/file_commands.h"
+#include "dk590/windows/frm_graph.h"
+#include "dk590/windows/frm_list.h"
+#include "dk590/logic/settings_store.h"
 #include "ui_common/chart.h"
 
 #include <QMdiArea>

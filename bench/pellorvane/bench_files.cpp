@@ -9,10 +9,10 @@
 
 #include "bench/support/table_bench.h"
 #include "files/pellorvane_settings.h"
-#include "pellorvane/frm_graph_list.h"
-#include "pellorvane/frm_list.h"
-#include "pellorvane/recording.h"
-#include "pellorvane/tabular_files.h"
+#include "pellorvane/windows/frm_graph_list.h"
+#include "pellorvane/windows/frm_list.h"
+#include "pellorvane/logic/recording.h"
+#include "pellorvane/windows/tabular_files.h"
 #include "serial/clock.h"
 #include "ui_common/chart.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Views that record what the logic told them, standing in for the windows.
 
-#include "dk590/sampling.h"
-#include "dk590/views.h"
+#include "dk590/logic/sampling.h"
+#include "dk590/logic/views.h"
 #include "meter_logger/datasets.h"
 #include "tests/support/hex.h"
 

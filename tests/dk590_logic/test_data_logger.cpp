@@ -1,10 +1,10 @@
 // The data logger over the borrowed link: refusals, the transfer against a
 // scripted meter memory, the temporary image, the link given back, the sets
 // decoded and shown, and collection files.
-#include "dk590/data_logger.h"
-#include "dk590/link_controller.h"
-#include "dk590/sampling.h"
-#include "dk590/settings_store.h"
+#include "dk590/logic/data_logger.h"
+#include "dk590/logic/link_controller.h"
+#include "dk590/logic/sampling.h"
+#include "dk590/logic/settings_store.h"
 #include "fake_views.h"
 #include "files/collection.h"
 #include "serial/clock.h"

@@ -2,9 +2,9 @@
 // identification, panel keys, port box, settings and shut-down, against the
 // fake port, clock and views.
 #include "serial/clock.h"
-#include "dk590/link_controller.h"
-#include "dk590/sampling.h"
-#include "dk590/settings_store.h"
+#include "dk590/logic/link_controller.h"
+#include "dk590/logic/sampling.h"
+#include "dk590/logic/settings_store.h"
 #include "fake_views.h"
 #include "serial/fake_serial_port.h"
 

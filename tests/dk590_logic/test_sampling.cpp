@@ -1,7 +1,7 @@
 // Sampling rate, the sampling step, list rows, the real-time graph's slotData and
 // the interval correction of the one-second tick.
 #include "serial/clock.h"
-#include "dk590/sampling.h"
+#include "dk590/logic/sampling.h"
 #include "fake_views.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The data logger window over data sets decoded from logger images built
 // here byte by byte: the list, the table, the chart with its marker and
 // range, the MAX/MIN panels, the clicks and the close.
-#include "dk590/frm_datalogger.h"
-#include "dk590/settings_store.h"
+#include "dk590/windows/frm_datalogger.h"
+#include "dk590/logic/settings_store.h"
 #include "meter_logger/datasets.h"
 #include "ui_common/chart.h"
 #include "ui_common/chart_customize_dialog.h"

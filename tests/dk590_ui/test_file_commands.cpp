@@ -3,10 +3,10 @@
 // graph files, printing a list to PDF, and "Output Data to Graph".
 #include "ui_fixture.h"
 
-#include "dk590/file_commands.h"
-#include "dk590/frm_datalogger.h"
-#include "dk590/frm_opensave.h"
-#include "dk590/frm_printoption.h"
+#include "dk590/windows/file_commands.h"
+#include "dk590/windows/frm_datalogger.h"
+#include "dk590/windows/frm_opensave.h"
+#include "dk590/windows/frm_printoption.h"
 #include "ui_common/chart.h"
 #include "ui_common/progress_windows.h"
 #include "ui_common/scope_dialog.h"

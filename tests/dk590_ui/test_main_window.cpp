@@ -3,8 +3,8 @@
 // customization template, the View menu and the shut-down.
 #include "ui_fixture.h"
 
-#include "dk590/frm_about.h"
-#include "dk590/frm_datalogger.h"
+#include "dk590/windows/frm_about.h"
+#include "dk590/windows/frm_datalogger.h"
 #include "files/ole_time.h"
 #include "ui_common/chart.h"
 #include "ui_common/chart_customize_dialog.h"

@@ -3,8 +3,8 @@
 // in for Pellorvane's windows and its settings file.
 
 #include "files/pellorvane_settings.h"
-#include "pellorvane/recording.h"
-#include "pellorvane/views.h"
+#include "pellorvane/logic/recording.h"
+#include "pellorvane/logic/views.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -2,9 +2,9 @@
 // correction, the receive handler, the panel keys, the start-up reconnection
 // and ExitProgram, against the fake port, clock and views.
 #include "fake_views.h"
-#include "pellorvane/link_controller.h"
-#include "pellorvane/recording.h"
-#include "pellorvane/settings.h"
+#include "pellorvane/logic/link_controller.h"
+#include "pellorvane/logic/recording.h"
+#include "pellorvane/logic/settings.h"
 #include "serial/clock.h"
 #include "serial/fake_serial_port.h"
 

@@ -1,7 +1,7 @@
 // Recording: the rate boxes, when a tick takes a point and a row, the
 // graph's slotData and time window, and the texts of a row.
 #include "fake_views.h"
-#include "pellorvane/recording.h"
+#include "pellorvane/logic/recording.h"
 #include "files/ole_time.h"
 #include "serial/clock.h"
 

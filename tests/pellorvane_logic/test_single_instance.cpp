@@ -1,5 +1,5 @@
 // The single-instance lock of the data folder.
-#include "pellorvane/single_instance.h"
+#include "pellorvane/logic/single_instance.h"
 
 #include <QTemporaryDir>
 

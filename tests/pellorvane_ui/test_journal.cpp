@@ -4,7 +4,7 @@
 // exit removes it.
 #include "ui_fixture.h"
 
-#include "pellorvane/tabular_files.h"
+#include "pellorvane/windows/tabular_files.h"
 
 #include "tests/support/crashed_run.h"
 

@@ -4,7 +4,7 @@
 #include "ui_fixture.h"
 
 #include "meter_thermocouple/meter_link.h"
-#include "pellorvane/frm_panel.h"
+#include "pellorvane/windows/frm_panel.h"
 
 #include <QImage>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "ui_fixture.h"
 
 #include "files/ole_time.h"
-#include "pellorvane/frm_graph_list.h"
-#include "pellorvane/help.h"
-#include "pellorvane/tabular_files.h"
+#include "pellorvane/windows/frm_graph_list.h"
+#include "pellorvane/windows/help.h"
+#include "pellorvane/windows/tabular_files.h"
 #include "ui_common/chart.h"
 #include "ui_common/progress_windows.h"
 #include "ui_common/scope_dialog.h"

@@ -3,7 +3,7 @@
 // graph's range dialog, and ExitProgram.
 #include "ui_fixture.h"
 
-#include "pellorvane/rate_box.h"
+#include "pellorvane/windows/rate_box.h"
 #include "ui_common/chart.h"
 #include "ui_common/setup_scale_dialog.h"
 

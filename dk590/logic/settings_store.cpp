@@ -1,0 +1,16 @@
+#include "dk590/logic/settings_store.h"
+
+namespace dk590 {
+
+SettingsStore::SettingsStore(QString iniPath)
+    : m_iniPath(std::move(iniPath))
+{
+    m_values = files::loadDk590Settings(m_iniPath, &m_loadError);
+}
+
+QString SettingsStore::save() const
+{
+    return files::saveDk590Settings(m_iniPath, m_values);
+}
+
+} // namespace dk590

@@ -189,9 +189,6 @@ private:
     // Child windows of tables and charts read from files or made from a list.
     TfrmList* createFileList(const QString& caption);
     TfrmGraph* createFileGraph(const QString& caption);
-    // Open, Save, Print, Printer Setup and Output Data to Graph, off while a
-    // file command's loop runs.
-    void setFileCommandsEnabled(bool enabled);
     // The chart of the active graph or data logger window, if it is one.
     ui::Chart* activeChart() const;
     // Graph and list at their start-up places for the frame's current size.

@@ -11,21 +11,16 @@
 #include "files/tabular.h"
 #include "ui_common/chart.h"
 #include "ui_common/chart_preset.h"
+#include "ui_common/file_dialogs.h"
 #include "ui_common/progress_windows.h"
-#include "ui_common/range_rule.h"
-#include "ui_common/scope_dialog.h"
 #include "ui_common/table_file_check.h"
 #include "ui_common/table_print.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPageSetupDialog>
-#include <QPrintDialog>
 #include <QPrinter>
 
 #include <algorithm>
@@ -42,18 +37,12 @@ constexpr double kNoValueText = 19999.0;
 // The range "Output Data to Graph" uses when no value could be read.
 constexpr double kNoValueMaxY = 1370.0;
 constexpr double kNoValueMinY = -200.0;
-// How often a loop lets events run: often enough for Cancel to feel
-// immediate, rarely enough to cost nothing next to the rows.
-constexpr qint64 kPumpIntervalMs = 40;
 
-const QString kSaveRangeCaption = QStringLiteral("Save File");
-const QString kSavingCaption = QStringLiteral("Saving Progress");
-const QString kSavingLabel = QStringLiteral("saving.....");
 const QString kGraphFileFilter = QStringLiteral("Graph file(*.ghf)|*.GHF;*.ghf");
 
 // --- snapshots ---------------------------------------------------------------------
 
-class ListSnapshot : public TableSnapshot {
+class ListSnapshot : public ui::TableSnapshot {
 public:
     explicit ListSnapshot(SampleRows rows)
         : m_rows(std::move(rows))
@@ -76,28 +65,9 @@ private:
     SampleRows m_rows;
 };
 
-// Rows as Save writes a list: the columns the user sees, not the status.
-class ListRowsSource : public files::TableSource {
-public:
-    explicit ListRowsSource(const SampleRows& rows)
-        : m_rows(rows)
-    {
-    }
-    qsizetype rowCount() const override { return m_rows.count(); }
-    int columnCount() const override { return SampleTableModel::kStatusColumn; }
-    QString cellText(qsizetype row, int column) const override { return m_rows.text(row, column); }
-    void appendCellText(QString& line, qsizetype row, int column) const override
-    {
-        m_rows.appendText(line, row, column);
-    }
-
-private:
-    const SampleRows& m_rows;
-};
-
 // The data logger's table holds one set (at most the logger memory's
 // readings), so its texts are simply copied.
-class TextSnapshot : public TableSnapshot {
+class TextSnapshot : public ui::TableSnapshot {
 public:
     QStringList headers;
     std::vector<QStringList> rows;
@@ -110,44 +80,6 @@ public:
             return {};
         return rows[static_cast<size_t>(row - 1)].value(column);
     }
-};
-
-class TableSourceOf : public files::TableSource {
-public:
-    explicit TableSourceOf(const TableSnapshot& t)
-        : m_t(t)
-    {
-    }
-    qsizetype rowCount() const override { return m_t.dataRows(); }
-    int columnCount() const override { return m_t.columns(); }
-    QString cellText(qsizetype row, int column) const override { return m_t.cell(row + 1, column); }
-    void appendCellText(QString& line, qsizetype row, int column) const override
-    {
-        m_t.appendCell(line, row + 1, column);
-    }
-
-private:
-    const TableSnapshot& m_t;
-};
-
-class PrintSourceOf : public ui::PrintTableSource {
-public:
-    explicit PrintSourceOf(const TableSnapshot& t)
-        : m_t(t)
-    {
-    }
-    int rowCount() const override
-    {
-        return static_cast<int>(std::min<qsizetype>(m_t.dataRows() + 1, std::numeric_limits<int>::max()));
-    }
-    QString cell(int row, int column) const override { return row == 0 ? m_t.header(column) : m_t.cell(row, column); }
-    QStringList columnTexts(int column, int from, int to) const override
-    {
-        return ui::DistinctCellTexts(*this, column, from, to);
-    }
-
-private:
-    const TableSnapshot& m_t;
 };
 
 // The values of a chart's first series as they are now; a slot that holds no
@@ -196,30 +128,16 @@ int clampToInt(qsizetype n)
     return static_cast<int>(std::min<qsizetype>(n, std::numeric_limits<int>::max()));
 }
 
-QString runFileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QString& caption, const QString& folder,
-                      const QString& filter, const QString& suffix)
-{
-    QFileDialog dialog(owner, caption, folder);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(files::qtNameFilters(filter));
-    if (!suffix.isEmpty())
-        dialog.setDefaultSuffix(suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
-}
-
 } // namespace
 
 // --- helpers ------------------------------------------------------------------------
 
-std::unique_ptr<TableSnapshot> snapshotOf(const TfrmList& list)
+std::unique_ptr<ui::TableSnapshot> snapshotOf(const TfrmList& list)
 {
     return std::make_unique<ListSnapshot>(list.model()->snapshot());
 }
 
-std::unique_ptr<TableSnapshot> snapshotOf(const TfrmDataLogger& window)
+std::unique_ptr<ui::TableSnapshot> snapshotOf(const TfrmDataLogger& window)
 {
     auto snapshot = std::make_unique<TextSnapshot>();
     const ReadingTableModel* model = window.tableModel();
@@ -238,22 +156,21 @@ std::unique_ptr<TableSnapshot> snapshotOf(const TfrmDataLogger& window)
 
 TableSnapshotSource snapshotSource(TfrmList* list)
 {
-    return [window = QPointer<TfrmList>(list)]() -> std::unique_ptr<TableSnapshot> {
+    return [window = QPointer<TfrmList>(list)]() -> std::unique_ptr<ui::TableSnapshot> {
         return window ? snapshotOf(*window) : nullptr;
     };
 }
 
 TableSnapshotSource snapshotSource(TfrmDataLogger* logger)
 {
-    return [window = QPointer<TfrmDataLogger>(logger)]() -> std::unique_ptr<TableSnapshot> {
+    return [window = QPointer<TfrmDataLogger>(logger)]() -> std::unique_ptr<ui::TableSnapshot> {
         return window ? snapshotOf(*window) : nullptr;
     };
 }
 
 QString writeListRowsText(const QString& path, const SampleRows& rows)
 {
-    const ListRowsSource source(rows);
-    return files::WriteTableText(path, source, 1, rows.count(), files::dk590TableSeparator(path)).error;
+    return ui::WriteSnapshotRows(path, ListSnapshot(rows), 1, rows.count(), files::dk590TableSeparator(path)).error;
 }
 
 QString openSingleSetText(const QLocale& locale)
@@ -268,45 +185,6 @@ QString saveSingleSetText(const QLocale& locale)
                                      : QStringLiteral("Save a single data set(*.TXT)");
 }
 
-// --- busy and event pumping ---------------------------------------------------------
-
-class FileCommands::BusyScope {
-public:
-    explicit BusyScope(FileCommands& c)
-        : m_c(c)
-    {
-        if (m_c.m_busy++ == 0) {
-            m_c.m_cancelRequested = false;
-            emit m_c.busyChanged(true);
-        }
-    }
-    ~BusyScope()
-    {
-        if (--m_c.m_busy == 0)
-            emit m_c.busyChanged(false);
-    }
-
-private:
-    FileCommands& m_c;
-};
-
-class FileCommands::Pump {
-public:
-    Pump() { m_timer.start(); }
-    // True when events ran (the caller then updates its bar).
-    bool run()
-    {
-        if (m_timer.elapsed() < kPumpIntervalMs)
-            return false;
-        QCoreApplication::processEvents();
-        m_timer.restart();
-        return true;
-    }
-
-private:
-    QElapsedTimer m_timer;
-};
-
 // --- commands ------------------------------------------------------------------------
 
 FileCommands::FileCommands(QWidget* owner, QMdiArea* mdi, SettingsStore& settings, const QString& dataDir,
@@ -318,19 +196,18 @@ FileCommands::FileCommands(QWidget* owner, QMdiArea* mdi, SettingsStore& setting
     , m_dataDir(dataDir)
     , m_windows(std::move(windows))
     , m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    , m_runner(ui::DialogVariant::Dk590, ui::TableCommandRunner::Windows::PerCommand, owner)
 {
+    m_runner.message = [this](const QString& text) { m_windows.message(text); };
     dialogs.openFile = [this](const QString& caption, const QString& folder, const QString& filter,
                               const QString& suffix) {
-        return runFileDialog(m_owner, QFileDialog::AcceptOpen, caption, folder, filter, suffix);
+        return ui::chooseFile(m_owner, ui::FileChoice::Open, caption, folder, filter, suffix);
     };
     dialogs.saveFile = [this](const QString& caption, const QString& folder, const QString& filter,
                               const QString& suffix) {
-        return runFileDialog(m_owner, QFileDialog::AcceptSave, caption, folder, filter, suffix);
+        return ui::chooseFile(m_owner, ui::FileChoice::Save, caption, folder, filter, suffix);
     };
-    dialogs.print = [this](QPrinter& printer) {
-        QPrintDialog dialog(&printer, m_owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    dialogs.print = [this](QPrinter& printer) { return ui::askPrinter(printer, m_owner); };
     dialogs.pageSetup = [this](QPrinter& printer) {
         QPageSetupDialog dialog(&printer, m_owner);
         dialog.exec();
@@ -341,50 +218,28 @@ FileCommands::~FileCommands() = default;
 
 void FileCommands::WriteTableText(const TableSnapshotSource& takeSnapshot)
 {
-    if (busy())
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return;
-    BusyScope busy(*this);
     const bool withCsv = files::csvOffered(m_locale);
     const QString path = dialogs.saveFile(QStringLiteral("Save As"), m_dataDir, files::dk590TableSaveFilter(withCsv),
                                           files::kDk590TableDefaultSuffix);
     if (path.isEmpty())
         return;
-    const std::unique_ptr<TableSnapshot> snapshot = takeSnapshot();
-    if (!snapshot)
+    const std::unique_ptr<ui::TableSnapshot> table = takeSnapshot();
+    if (!table)
         return;
-    const TableSnapshot& table = *snapshot;
-
-    const int n = clampToInt(table.dataRows());
-    ui::TfrmScope scope(ui::DialogVariant::Dk590, m_owner);
-    const ui::ScopeValues chosen = scope.askRange(kSaveRangeCaption, QStringLiteral("1"), QString::number(n));
-    if (chosen.result != ui::DialogResult::Ok)
+    const std::optional<ui::RowRange> range = command.askRange(ui::RangeUse::Save, table->dataRows());
+    if (!range)
         return;
-    const ui::RowRange range = ui::applyRangeRule(chosen.choice(), n, ui::RangeUse::Save);
-    if (!range.ok) {
-        m_windows.message(range.error);
-        return;
-    }
-
-    ui::TfrmPrintProgress progress(m_owner);
-    progress.start(kSavingCaption, kSavingLabel, range.count());
-    Pump pump;
-    const TableSourceOf source(table);
-    const files::WriteResult result = files::WriteTableText(
-        path, source, range.from, range.to, files::dk590TableSeparator(path), [&](qsizetype written) {
-            if (pump.run())
-                progress.setPosition(clampToInt(written));
-            return !progress.cancelled() && !m_cancelRequested;
-        });
-    progress.finish();
-    if (!result.ok())
-        m_windows.message(result.error);
+    command.writeRows(path, *table, *range, files::dk590TableSeparator(path));
 }
 
 TfrmList* FileCommands::ReadTableText()
 {
-    if (busy())
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return nullptr;
-    BusyScope busy(*this);
     const bool withCsv = files::csvOffered(m_locale);
     const QString path = dialogs.openFile(QStringLiteral("Open"), m_dataDir, files::dk590TableOpenFilter(withCsv),
                                           files::kDk590TableDefaultSuffix);
@@ -426,9 +281,9 @@ TfrmList* FileCommands::ReadTableText()
 
 void FileCommands::SaveGraphAs(ui::Chart& chart, int pointsInUse)
 {
-    if (busy())
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return;
-    BusyScope busy(*this);
     QPointer<ui::Chart> guard(&chart);
     const bool withCsv = files::csvOffered(m_locale);
     const QString path = dialogs.saveFile(QStringLiteral("Save As"), m_dataDir, files::dk590ChartSaveFilter(withCsv),
@@ -443,58 +298,49 @@ void FileCommands::SaveGraphAs(ui::Chart& chart, int pointsInUse)
         return;
     }
     case files::ChartSaveKind::TabText:
-        WriteChartText(path, chart, pointsInUse, files::kTab);
+        WriteChartText(command, path, chart, pointsInUse, files::kTab);
         return;
     case files::ChartSaveKind::CommaText:
-        WriteChartText(path, chart, pointsInUse, files::kComma);
+        WriteChartText(command, path, chart, pointsInUse, files::kComma);
         return;
     case files::ChartSaveKind::Nothing:
         return;
     }
 }
 
-void FileCommands::WriteChartText(const QString& path, ui::Chart& chart, int pointsInUse, QChar separator)
+void FileCommands::WriteChartText(const ui::TableCommand& command, const QString& path, ui::Chart& chart,
+                                  int pointsInUse, QChar separator)
 {
-    QPointer<ui::Chart> guard(&chart);
     const int n = std::clamp(pointsInUse, 0, chart.pointCount());
-    ui::TfrmScope scope(ui::DialogVariant::Dk590, m_owner);
-    const ui::ScopeValues chosen = scope.askRange(kSaveRangeCaption, QStringLiteral("1"), QString::number(n));
-    if (chosen.result != ui::DialogResult::Ok || !guard)
+    const std::optional<ui::RowRange> range = command.askRange(ui::RangeUse::Save, n, &chart);
+    if (!range)
         return;
-    const ui::RowRange range = ui::applyRangeRule(chosen.choice(), n, ui::RangeUse::Save);
-    if (!range.ok) {
-        m_windows.message(range.error);
-        return;
-    }
     // The points as they are now: sampling may go on while the file is written.
     const ChartSnapshot points(chart, n);
     const QString axisLabel = chart.yAxisLabel();
 
     // The progress child takes the focus while it is up; the chart's window gets it back.
     const QPointer<QMdiSubWindow> previous = m_mdi ? m_mdi->activeSubWindow() : nullptr;
-    auto* progress = new ui::TfrmProgress;
-    QMdiSubWindow* sub = m_mdi ? m_mdi->addSubWindow(progress) : nullptr;
+    auto* child = new ui::TfrmProgress;
+    QMdiSubWindow* sub = m_mdi ? m_mdi->addSubWindow(child) : nullptr;
     if (sub) {
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->show();
     } else {
-        progress->show();
+        child->show();
     }
-    QPointer<ui::TfrmProgress> progressGuard(progress);
-    progress->start(kSavingCaption, kSavingLabel, range.count());
-    Pump pump;
-    const files::WriteResult result =
-        files::WriteChartText(path, points, range.from, range.to, separator, axisLabel, m_locale,
-                              [&](qsizetype written) {
-                                  if (pump.run() && progressGuard)
-                                      progressGuard->setPosition(clampToInt(written));
-                                  return progressGuard && !progressGuard->cancelled() && !m_cancelRequested;
-                              });
-    if (progressGuard) {
+    QPointer<ui::TfrmProgress> childGuard(child);
+    files::WriteResult result;
+    {
+        ui::TableProgress progress = command.progress(*child, ui::TableWork::Saving, range->count());
+        result = files::WriteChartText(path, points, range->from, range->to, separator, axisLabel, m_locale,
+                                       [&progress](qsizetype written) { return progress.step(written); });
+    }
+    if (childGuard) {
         if (sub)
             sub->close();
         else
-            progress->deleteLater();
+            child->deleteLater();
     }
     if (previous && m_mdi)
         m_mdi->setActiveSubWindow(previous);
@@ -504,9 +350,9 @@ void FileCommands::WriteChartText(const QString& path, ui::Chart& chart, int poi
 
 TfrmGraph* FileCommands::OpenGraphFile()
 {
-    if (busy())
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return nullptr;
-    BusyScope busy(*this);
     const QString path = dialogs.openFile(QStringLiteral("Open"), m_dataDir, kGraphFileFilter,
                                           files::kDk590ChartDefaultSuffix);
     if (path.isEmpty())
@@ -525,9 +371,9 @@ TfrmGraph* FileCommands::OpenGraphFile()
 
 TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
 {
-    if (busy())
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return nullptr;
-    BusyScope busy(*this);
     const SampleRows rows = list.model()->snapshot();
     const int n = clampToInt(rows.count());
     const QString caption = list.windowTitle();
@@ -557,21 +403,16 @@ TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
     }
     chart.setCursorPromptTracking(true);
 
-    ui::TfrmPrintProgress progress(m_owner);
-    progress.start(QStringLiteral("Graphing Progress"), QStringLiteral("graphing....."), n);
-    Pump pump;
+    ui::TableProgress progress = command.progress(ui::TableWork::Graphing, n);
     QLocale valueLocale = m_locale;
     valueLocale.setNumberOptions(QLocale::RejectGroupSeparator);
     std::optional<double> maxY, minY;
     double firstX = std::numeric_limits<double>::max();
     double lastX = std::numeric_limits<double>::lowest();
     for (int i = 0; i < n; ++i) {
-        if (pump.run()) {
-            progress.setPosition(i + 1);
-            if (!guard)
-                return nullptr;
-        }
-        if (progress.cancelled() || m_cancelRequested)
+        if (progress.advance(i + 1) && !guard)
+            return nullptr;
+        if (progress.cancelled())
             break;
         const std::optional<double> x = parseTime(rows.text(i, 1), rows.text(i, 2));
         if (!x)
@@ -613,50 +454,27 @@ TfrmGraph* FileCommands::GraphFromList(const TfrmList& list)
 
 void FileCommands::PrintTable(const TableSnapshotSource& takeSnapshot)
 {
-    if (busy())
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return;
-    BusyScope busy(*this);
-    const std::unique_ptr<TableSnapshot> snapshot = takeSnapshot();
-    if (!snapshot)
+    const std::unique_ptr<ui::TableSnapshot> table = takeSnapshot();
+    if (!table)
         return;
-    const TableSnapshot& table = *snapshot;
-    const int n = clampToInt(table.dataRows());
-    ui::TfrmScope scope(ui::DialogVariant::Dk590, m_owner);
-    const ui::ScopeValues chosen = scope.askRange(QStringLiteral("Print Range"), QStringLiteral("1"), QString::number(n));
-    if (chosen.result != ui::DialogResult::Ok)
+    const std::optional<ui::RowRange> range = command.askRange(ui::RangeUse::Print, table->dataRows());
+    if (!range)
         return;
-    const ui::RowRange range = ui::applyRangeRule(chosen.choice(), n, ui::RangeUse::Print);
-    if (!range.ok) {
-        m_windows.message(range.error);
-        return;
-    }
     m_printer->setPageOrientation(QPageLayout::Portrait);
     if (!dialogs.print(*m_printer))
         return;
-
-    ui::TfrmPrintProgress progress(m_owner);
-    progress.start(QStringLiteral("Print Progress"), QStringLiteral("printing"), range.count());
-    Pump pump;
-    const PrintSourceOf source(table);
-    ui::PrintTableProgress callbacks;
-    callbacks.position = [&](int count) {
-        if (pump.run())
-            progress.setPosition(count);
-    };
-    callbacks.cancelled = [&] { return progress.cancelled() || m_cancelRequested; };
     const std::unique_ptr<QPrinter> printer = jobPrinter(*m_printer, QPageLayout::Portrait);
-    const ui::PrintTableResult result =
-        ui::PrintTableRows(*printer, source, range.from, range.to, ui::PrintTableLayout::dk590(), callbacks);
-    progress.finish();
-    if (!result.ok)
-        m_windows.message(result.error.isEmpty() ? QStringLiteral("Printing failed.") : result.error);
+    command.printRows(*printer, *table, *range, ui::PrintTableLayout::dk590());
 }
 
 void FileCommands::printChart(ui::Chart& chart)
 {
-    if (busy())
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return;
-    BusyScope busy(*this);
     QPointer<ui::Chart> guard(&chart);
     m_printer->setPageOrientation(QPageLayout::Landscape);
     if (!dialogs.print(*m_printer) || !guard)
@@ -668,9 +486,9 @@ void FileCommands::printChart(ui::Chart& chart)
 
 void FileCommands::PrinterSetup()
 {
-    if (busy())
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return;
-    BusyScope busy(*this);
     dialogs.pageSetup(*m_printer);
 }
 

@@ -5,11 +5,13 @@
 // graphs made from a list, and printing. TfrmMain decides by the active child
 // window which of these runs; the work and its dialogs are here.
 //
-// Every long loop here lets events run so that its Cancel button can be
-// pressed, and works on a copy of the rows taken when the command began, so a
-// list that is cleared, grows or closes meanwhile changes nothing under it.
-// While a loop runs the commands report busy() and the main window disables
-// the file commands, so none of them nests inside another.
+// Every command runs through the shared table command runner: one at a time,
+// the file commands disabled meanwhile, each long loop with a progress window
+// whose Cancel is seen, working on a copy of the rows taken when the command
+// began, so a list that is cleared, grows or closes meanwhile changes nothing
+// under it.
+
+#include "ui_common/table_command.h"
 
 #include <QDate>
 #include <QList>
@@ -39,27 +41,13 @@ class TfrmDataLogger;
 class TfrmGraph;
 class TfrmList;
 
-// A table as it was when a command began: the header (row 0) and the data
-// rows 1..dataRows().
-class TableSnapshot {
-public:
-    virtual ~TableSnapshot() = default;
-    virtual qsizetype dataRows() const = 0;
-    // Visible columns, "NO" included; the writer saves columns 1..columns()-1.
-    virtual int columns() const = 0;
-    virtual QString header(int column) const = 0;
-    // Row 1-based; also columns beyond the visible ones that hold text (the
-    // list's status). Empty outside the table.
-    virtual QString cell(qsizetype row, int column) const = 0;
-    virtual void appendCell(QString& line, qsizetype row, int column) const { line += cell(row, column); }
-};
-
-std::unique_ptr<TableSnapshot> snapshotOf(const TfrmList& list);
-std::unique_ptr<TableSnapshot> snapshotOf(const TfrmDataLogger& window);
+// The rows of a list and the readings of the data logger's set as they are now.
+std::unique_ptr<ui::TableSnapshot> snapshotOf(const TfrmList& list);
+std::unique_ptr<ui::TableSnapshot> snapshotOf(const TfrmDataLogger& window);
 
 // Takes the snapshot once the user has chosen a file or printer, so rows
 // recorded meanwhile are in it; nullptr when the window has gone.
-using TableSnapshotSource = std::function<std::unique_ptr<TableSnapshot>()>;
+using TableSnapshotSource = std::function<std::unique_ptr<ui::TableSnapshot>()>;
 TableSnapshotSource snapshotSource(TfrmList* list);
 TableSnapshotSource snapshotSource(TfrmDataLogger* window);
 
@@ -109,9 +97,11 @@ public:
     const QLocale& locale() const { return m_locale; }
     QPrinter& printer() { return *m_printer; }
 
-    bool busy() const { return m_busy > 0; }
+    // One command at a time; the main window's file commands are off while one runs.
+    ui::TableCommandRunner& runner() { return m_runner; }
+    bool busy() const { return m_runner.busy(); }
     // Asks a running loop to stop after its current row.
-    void cancelRunning() { m_cancelRequested = true; }
+    void cancelRunning() { m_runner.cancelRunning(); }
 
     // Save of a table: file dialog, range dialog "Save File", rows written
     // with "Saving Progress".
@@ -130,16 +120,10 @@ public:
     void printChart(ui::Chart& chart);
     void PrinterSetup();
 
-    // The chart text of points 1..to (after the range dialog); exposed for
-    // the caller that already knows the name.
-    void WriteChartText(const QString& path, ui::Chart& chart, int pointsInUse, QChar separator);
-
-signals:
-    void busyChanged(bool busy);
-
 private:
-    class BusyScope;
-    class Pump;
+    // The chart text of the points in the range the user chooses.
+    void WriteChartText(const ui::TableCommand& command, const QString& path, ui::Chart& chart, int pointsInUse,
+                        QChar separator);
 
     QWidget* m_owner;
     QPointer<QMdiArea> m_mdi;
@@ -148,8 +132,7 @@ private:
     Windows m_windows;
     QLocale m_locale = QLocale::system();
     std::unique_ptr<QPrinter> m_printer;
-    int m_busy = 0;
-    bool m_cancelRequested = false;
+    ui::TableCommandRunner m_runner;
 };
 
 } // namespace dk590

@@ -127,7 +127,9 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     windows.message = [this](const QString& text) { showMessage(text); };
     m_files = new FileCommands(this, m_mdi, m_settings, m_dataDir, std::move(windows));
     m_files->setLocale(m_sampling.locale());
-    connect(m_files, &FileCommands::busyChanged, this, [this](bool busy) { setFileCommandsEnabled(!busy); });
+    // Open, Save, Print, Printer Setup and Output Data to Graph: off while a file command runs.
+    m_files->runner().disableWhileRunning({Open1, Save1, Print1, PrinterSetup1},
+                                          {SpeedButton1, SpeedButton2, btnPrint, btnToGraph});
 
     FlashTimer.setInterval(kPanelTimerMs);
     MaxMinTimer.setInterval(kPanelTimerMs);
@@ -975,14 +977,6 @@ void TfrmMain::btnToGraphClick()
 {
     if (auto* list = qobject_cast<TfrmList*>(activeChild()))
         m_files->GraphFromList(*list);
-}
-
-void TfrmMain::setFileCommandsEnabled(bool enabled)
-{
-    for (QAction* a : {Open1, Save1, Print1, PrinterSetup1})
-        a->setEnabled(enabled);
-    for (QToolButton* b : {SpeedButton1, SpeedButton2, btnPrint, btnToGraph})
-        b->setEnabled(enabled);
 }
 
 TfrmList* TfrmMain::createFileList(const QString& caption)

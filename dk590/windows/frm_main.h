@@ -191,9 +191,6 @@ private:
     TfrmGraph* createFileGraph(const QString& caption);
     // A graph window as a shown child, its zoom and messages wired to the frame.
     QMdiSubWindow* addGraphChild(TfrmGraph* graph);
-    // Open, Save, Print, Printer Setup and Output Data to Graph, off while a
-    // file command's loop runs.
-    void setFileCommandsEnabled(bool enabled);
     // The chart of the active graph or data logger window, if it is one.
     ui::Chart* activeChart() const;
     // Graph and list at their start-up places for the frame's current size.

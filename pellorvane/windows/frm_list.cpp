@@ -67,7 +67,12 @@ QVariant TabularModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
-    return section >= 0 && section < kTableColumns ? QString::fromLatin1(kHeadings[section]) : QVariant();
+    return section >= 0 && section < kTableColumns ? QVariant(heading(section)) : QVariant();
+}
+
+QString TabularModel::heading(int column)
+{
+    return column >= 0 && column < kTableColumns ? QString::fromLatin1(kHeadings[column]) : QString();
 }
 
 void TabularModel::append(const SampleRow& sample)
@@ -201,7 +206,9 @@ TfrmList::TfrmList(Recording& recording, QWidget* parent)
     m_files = new TabularFiles(*m_model, this);
     m_files->setLocale(m_recording.locale(), m_recording.dateFormat());
     m_files->setPauseRecording([this] { BitBtn5Click(); });
-    connect(m_files, &TabularFiles::busyChanged, this, &TfrmList::busyChanged);
+    // Nothing may replace or empty the rows a running command reads, nor start a second one.
+    m_files->runner().disableWhileRunning({mnuNew, mnuOpen, mnuSave, SaveAs1, mnuPrint, mnuToGraph},
+                                          {btnOpen, btnSave, btnPrint, btnClear, btnToGraph});
 
     connect(btnOpen, &QPushButton::clicked, this, &TfrmList::btnOpenClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmList::btnSaveClick);
@@ -265,15 +272,6 @@ bool TfrmList::acceptsRows() const
 void TfrmList::setGraphList(TfrmGraphList* graphList)
 {
     m_files->setGraphList(graphList);
-}
-
-void TfrmList::busyChanged(bool busy)
-{
-    // Nothing may replace or empty the rows a running loop reads, nor start a second loop.
-    for (QPushButton* b : {btnOpen, btnSave, btnPrint, btnClear, btnToGraph})
-        b->setEnabled(!busy);
-    for (QAction* a : {mnuNew, mnuOpen, mnuSave, SaveAs1, mnuPrint, mnuToGraph})
-        a->setEnabled(!busy);
 }
 
 void TfrmList::BitBtn4Click()

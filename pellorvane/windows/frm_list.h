@@ -40,6 +40,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // The heading of a column; empty outside the table.
+    static QString heading(int column);
 
     int recordedRows() const
     {
@@ -118,8 +120,6 @@ public:
     QAction* mnuHelp = nullptr;
 
 private:
-    void busyChanged(bool busy);
-
     Recording& m_recording;
     TabularModel* m_model = nullptr;
     TabularFiles* m_files = nullptr;

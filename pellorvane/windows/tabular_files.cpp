@@ -8,114 +8,50 @@
 #include "pellorvane/windows/frm_graph_list.h"
 #include "pellorvane/windows/frm_list.h"
 #include "ui_common/chart.h"
+#include "ui_common/file_dialogs.h"
 #include "ui_common/progress_windows.h"
-#include "ui_common/range_rule.h"
-#include "ui_common/scope_dialog.h"
 #include "ui_common/table_file_check.h"
 #include "ui_common/table_print.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace pellorvane {
 
 namespace {
 
-// How often a loop lets events run: often enough for Cancel to answer at
-// once, rarely enough to cost nothing next to the rows.
-constexpr qint64 kPumpIntervalMs = 40;
-
-int clampToInt(qsizetype n)
-{
-    return static_cast<int>(std::clamp<qsizetype>(n, 0, std::numeric_limits<int>::max() - 1));
-}
-
-class Pump {
+// The first count rows of the table. Open and Clear are off while a command
+// runs and recorded rows are only appended, so reading the rows by index is
+// as good as a copy.
+class RowsSnapshot : public ui::TableSnapshot {
 public:
-    Pump() { m_timer.start(); }
-    // True when events ran (the caller then updates its window).
-    bool run()
-    {
-        // Reading the clock costs more than a row: look at it every 64 rows.
-        if (++m_calls % 64 != 0 || m_timer.elapsed() < kPumpIntervalMs)
-            return false;
-        QCoreApplication::processEvents();
-        m_timer.restart();
-        return true;
-    }
-
-private:
-    QElapsedTimer m_timer;
-    unsigned m_calls = 0;
-};
-
-// Rows 1..count of rows; rows recorded later are not part of it.
-class RowsSource : public files::TableSource {
-public:
-    RowsSource(const TabularRows& rows, qsizetype count)
+    RowsSnapshot(const TabularRows& rows, qsizetype count)
         : m_rows(rows)
         , m_count(count)
     {
     }
-    qsizetype rowCount() const override { return m_count; }
-    int columnCount() const override { return kTableColumns; }
-    QString cellText(qsizetype row, int column) const override { return m_rows.text(row, column); }
-    void appendCellText(QString& line, qsizetype row, int column) const override
+    qsizetype dataRows() const override { return m_count; }
+    int columns() const override { return kTableColumns; }
+    QString header(int column) const override { return TabularModel::heading(column); }
+    QString cell(qsizetype row, int column) const override
     {
-        m_rows.appendText(line, row, column);
+        return row >= 1 && row <= m_count ? m_rows.text(row - 1, column) : QString();
+    }
+    void appendCell(QString& line, qsizetype row, int column) const override
+    {
+        m_rows.appendText(line, row - 1, column);
     }
 
 private:
     const TabularRows& m_rows;
     qsizetype m_count;
 };
-
-class PrintSource : public ui::PrintTableSource {
-public:
-    PrintSource(const TabularModel& model, int rows)
-        : m_model(model)
-        , m_count(rows)
-    {
-    }
-    int rowCount() const override { return m_count + 1; }
-    QString cell(int row, int column) const override
-    {
-        if (row == 0)
-            return m_model.headerData(column, Qt::Horizontal).toString();
-        return m_model.rows().text(row - 1, column);
-    }
-    QStringList columnTexts(int column, int from, int to) const override
-    {
-        return ui::DistinctCellTexts(*this, column, from, to);
-    }
-
-private:
-    const TabularModel& m_model;
-    int m_count;
-};
-
-QString runFileDialog(QWidget* owner, QFileDialog::AcceptMode mode, const QString& filter, const QString& suffix)
-{
-    QFileDialog dialog(owner, mode == QFileDialog::AcceptOpen ? QStringLiteral("Open") : QStringLiteral("Save As"));
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(files::qtNameFilters(filter));
-    if (!suffix.isEmpty())
-        dialog.setDefaultSuffix(suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
-}
 
 } // namespace
 
@@ -128,50 +64,29 @@ int channelsOfRow(QStringView subUnit)
 
 QString writeRowsText(const QString& path, const TabularRows& rows)
 {
-    const RowsSource source(rows, rows.count());
-    return files::WriteTableText(path, source, 1, rows.count(), files::pellorvaneWriterSeparator(path)).error;
+    return ui::WriteSnapshotRows(path, RowsSnapshot(rows, rows.count()), 1, rows.count(),
+                                 files::pellorvaneWriterSeparator(path))
+        .error;
 }
 
 // --- commands ------------------------------------------------------------------------
-
-class TabularFiles::BusyScope {
-public:
-    explicit BusyScope(TabularFiles& f)
-        : m_f(f)
-    {
-        m_f.m_busy = true;
-        emit m_f.busyChanged(true);
-    }
-    ~BusyScope()
-    {
-        m_f.m_busy = false;
-        m_f.m_reading = false;
-        emit m_f.busyChanged(false);
-    }
-
-private:
-    TabularFiles& m_f;
-};
 
 TabularFiles::TabularFiles(TabularModel& model, QWidget* owner)
     : QObject(owner)
     , m_model(model)
     , m_owner(owner)
     , m_dateFormat(QLocale::system().dateFormat(QLocale::ShortFormat))
-    , m_scope(std::make_unique<ui::TfrmScope>(ui::DialogVariant::Pellorvane))
-    , m_progress(std::make_unique<ui::TfrmPrintProgress>())
+    , m_runner(ui::DialogVariant::Pellorvane, ui::TableCommandRunner::Windows::Kept, owner)
     , m_openProgress(std::make_unique<ui::TfrmOpenProgress>())
 {
+    m_runner.message = [this](const QString& text) { dialogs.message(text); };
     dialogs.openFile = [this](const QString& filter, const QString& suffix) {
-        return runFileDialog(m_owner, QFileDialog::AcceptOpen, filter, suffix);
+        return ui::chooseFile(m_owner, ui::FileChoice::Open, QStringLiteral("Open"), QString(), filter, suffix);
     };
     dialogs.saveFile = [this](const QString& filter, const QString& suffix) {
-        return runFileDialog(m_owner, QFileDialog::AcceptSave, filter, suffix);
+        return ui::chooseFile(m_owner, ui::FileChoice::Save, QStringLiteral("Save As"), QString(), filter, suffix);
     };
-    dialogs.print = [this](QPrinter& printer) {
-        QPrintDialog dialog(&printer, m_owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    dialogs.print = [this](QPrinter& printer) { return ui::askPrinter(printer, m_owner); };
     dialogs.confirm = [this](const QString& text) {
         return QMessageBox::question(m_owner, QStringLiteral("Tabular"), text) == QMessageBox::Yes;
     };
@@ -196,51 +111,35 @@ void TabularFiles::setScaleLimits(double lower, double upper)
 
 void TabularFiles::save()
 {
-    if (m_busy)
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return;
-    BusyScope busy(*this);
     const QString path =
         dialogs.saveFile(files::pellorvaneSaveFilter(files::csvOffered(m_locale)), files::kPellorvaneSaveDefaultSuffix);
     if (path.isEmpty())
         return;
     // The rows as the file was chosen; rows recorded while it is written come after them.
-    const int n = m_model.recordedRows();
-    const ui::ScopeValues chosen = m_scope->askRange(QStringLiteral("Save File"), QStringLiteral("1"), QString::number(n));
-    if (chosen.result != ui::DialogResult::Ok)
+    const RowsSnapshot table(m_model.rows(), m_model.recordedRows());
+    const std::optional<ui::RowRange> range = command.askRange(ui::RangeUse::Save, table.dataRows());
+    if (!range)
         return;
-    const ui::RowRange range = ui::applyRangeRule(chosen.choice(), n, ui::RangeUse::Save);
-    if (!range.ok) {
-        dialogs.message(range.error);
-        return;
-    }
-    m_progress->start(QStringLiteral("Saving Progress"), QStringLiteral("savint....."), range.count());
-    Pump pump;
-    const RowsSource source(m_model.rows(), n);
-    const files::WriteResult result = files::WriteTableText(
-        path, source, range.from, range.to, files::pellorvaneWriterSeparator(path), [&](qsizetype written) {
-            if (pump.run())
-                m_progress->setPosition(clampToInt(written));
-            return !m_progress->cancelled();
-        });
-    m_progress->finish();
-    if (!result.ok()) {
-        dialogs.message(result.error);
-        return;
-    }
-    if (!result.cancelled && range.from == 1 && range.to == n && m_model.recordedRows() == n)
+    const files::WriteResult result = command.writeRows(path, table, *range, files::pellorvaneWriterSeparator(path));
+    const qsizetype n = table.dataRows();
+    if (result.ok() && !result.cancelled && range->from == 1 && range->to == n && m_model.recordedRows() == n)
         m_model.markSaved();
 }
 
 void TabularFiles::open()
 {
-    if (m_busy)
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return;
-    BusyScope busy(*this);
     const QString path = dialogs.openFile(files::pellorvaneOpenFilter(files::csvOffered(m_locale)), QString());
     if (path.isEmpty())
         return;
     // The table takes no recorded row while the file is read.
     m_reading = true;
+    const auto readingDone = qScopeGuard([this] { m_reading = false; });
     const QString fullName = QFileInfo(path).absoluteFilePath();
     const QString shownName = QDir::toNativeSeparators(fullName);
     const QChar separator = files::pellorvaneReaderSeparator(fullName);
@@ -260,13 +159,13 @@ void TabularFiles::open()
     const qsizetype lines = static_cast<qsizetype>(std::min<qint64>(size / 30 + 16, 50'000'000));
     rows.reserve(lines, lines * 17);
     m_openProgress->start();
-    Pump pump;
+    ui::EventPacer pacer;
     const files::ReadResult result = files::ReadTableTextViews(
         fullName, separator, files::kPellorvaneTableColumns,
         [&](qsizetype lineNumber, const QStringView* cells, int count) {
             if (m_openProgress->cancelled())
                 return false;
-            if (pump.run()) {
+            if (pacer.run()) {
                 m_openProgress->setCount(lineNumber);
                 if (m_openProgress->cancelled())
                     return false;
@@ -298,46 +197,29 @@ void TabularFiles::open()
 
 void TabularFiles::print()
 {
-    if (m_busy)
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
         return;
-    BusyScope busy(*this);
-    const int n = m_model.recordedRows();
-    const ui::ScopeValues chosen = m_scope->askRange(QStringLiteral("Print Range"), QStringLiteral("1"), QString::number(n));
-    if (chosen.result != ui::DialogResult::Ok)
+    const RowsSnapshot table(m_model.rows(), m_model.recordedRows());
+    const std::optional<ui::RowRange> range = command.askRange(ui::RangeUse::Print, table.dataRows());
+    if (!range)
         return;
-    const ui::RowRange range = ui::applyRangeRule(chosen.choice(), n, ui::RangeUse::Print);
-    if (!range.ok) {
-        dialogs.message(range.error);
-        return;
-    }
     // A fresh printer for every job: one that has printed lays out the next job at its old page size.
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(QStringLiteral("Tabular"));
     if (!dialogs.print(printer))
         return;
-
-    m_progress->start(QStringLiteral("Print Progress"), QStringLiteral("printing....."), range.count());
-    Pump pump;
-    const PrintSource source(m_model, n);
-    ui::PrintTableProgress callbacks;
-    callbacks.position = [&](int count) {
-        if (pump.run())
-            m_progress->setPosition(count);
-    };
-    callbacks.cancelled = [&] { return m_progress->cancelled(); };
-    const ui::PrintTableResult result =
-        ui::PrintTableRows(printer, source, range.from, range.to, ui::PrintTableLayout::pellorvane(), callbacks);
-    m_progress->finish();
-    if (!result.ok)
-        dialogs.message(result.error.isEmpty() ? QStringLiteral("Printing the table failed.") : result.error);
+    command.printRows(printer, table, *range, ui::PrintTableLayout::pellorvane());
 }
 
 void TabularFiles::outputToGraph()
 {
-    if (m_busy || !m_graphList)
+    if (!m_graphList)
         return;
-    BusyScope busy(*this);
+    const ui::TableCommand command = m_runner.begin();
+    if (!command)
+        return;
     // The table's data rows now; an empty table still has its one empty row.
     const int n = std::max(1, m_model.recordedRows());
     const TabularRows& rows = m_model.rows();
@@ -355,14 +237,12 @@ void TabularFiles::outputToGraph()
 
     m_graphList->prepare(channels, n, m_lower, m_upper);
     ui::Chart& chart = *m_graphList->PESGraph1;
-    m_progress->start(QStringLiteral("Graphing Progress"), QStringLiteral("graphing....."), n);
-    Pump pump;
+    ui::TableProgress progress = command.progress(ui::TableWork::Graphing, n);
     QLocale valueLocale = m_locale;
     valueLocale.setNumberOptions(QLocale::RejectGroupSeparator);
     for (int i = 0; i < n; ++i) {
-        if (pump.run())
-            m_progress->setPosition(i + 1);
-        if (m_progress->cancelled())
+        progress.advance(i + 1);
+        if (progress.cancelled())
             break;
         // Rows are read by index: rows recorded meanwhile lie beyond n.  The
         // views stay valid until events run again at the top of the loop.
@@ -376,7 +256,7 @@ void TabularFiles::outputToGraph()
                 chart.setPoint(1, i, *x, static_cast<float>(*y));
         }
     }
-    m_progress->finish();
+    progress.finish();
     m_graphList->showDrawn();
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-// Save, Open, Print and "Output To Graph" of the tabular window: the file,
-// range, print and progress dialogs and the loops behind them.
-//
-// The loops let events run so that their Cancel buttons work.  While one
-// runs, busy() is set and the window disables the commands that change the
-// table (Open, Clear) or start another loop, and a file being read takes no
-// recorded row; the loops read rows by index, so rows recorded meanwhile
-// (saving, printing, graphing) only come after the part being worked on.
+// Save, Open, Print and "Output To Graph" of the tabular window, run through
+// the shared table command runner: while one runs, the window disables the
+// commands that change the table (Open, Clear) or start another one, and a
+// file being read takes no recorded row; the others read rows by index, so
+// rows recorded meanwhile (saving, printing, graphing) only come after the
+// part being worked on.
+
+#include "ui_common/table_command.h"
 
 #include <QDate>
 #include <QLocale>
@@ -23,8 +23,6 @@ class QWidget;
 
 namespace ui {
 class TfrmOpenProgress;
-class TfrmPrintProgress;
-class TfrmScope;
 }
 
 namespace pellorvane {
@@ -68,11 +66,12 @@ public:
     // Pauses the recording when a file has been read (also one that holds no rows).
     void setPauseRecording(std::function<void()> pause) { m_pause = std::move(pause); }
 
-    ui::TfrmScope& rangeDialog() { return *m_scope; }
-    ui::TfrmPrintProgress& printProgress() { return *m_progress; }
+    ui::TfrmScope& rangeDialog() { return *m_runner.rangeDialog(); }
+    ui::TfrmPrintProgress& printProgress() { return *m_runner.progressWindow(); }
     ui::TfrmOpenProgress& openProgress() { return *m_openProgress; }
 
-    bool busy() const { return m_busy; }
+    ui::TableCommandRunner& runner() { return m_runner; }
+    bool busy() const { return m_runner.busy(); }
     bool reading() const { return m_reading; }
 
     void save();
@@ -80,12 +79,7 @@ public:
     void print();
     void outputToGraph();
 
-signals:
-    void busyChanged(bool busy);
-
 private:
-    class BusyScope;
-
     TabularModel& m_model;
     QWidget* m_owner;
     QLocale m_locale = QLocale::system();
@@ -94,10 +88,8 @@ private:
     double m_lower = -200;
     double m_upper = 1370;
     std::function<void()> m_pause;
-    std::unique_ptr<ui::TfrmScope> m_scope;
-    std::unique_ptr<ui::TfrmPrintProgress> m_progress;
+    ui::TableCommandRunner m_runner;
     std::unique_ptr<ui::TfrmOpenProgress> m_openProgress;
-    bool m_busy = false;
     bool m_reading = false;
 };
 

@@ -288,6 +288,33 @@ TEST_F(FileCommandsTest, CancelledSaveKeepsTheRowsWrittenSoFar)
         ASSERT_EQ(lines[i], "12 Dec 2026\t10:00:00\t" + QByteArray::number(i + 1) + "\tC\t\r") << i;
 }
 
+// Closing the frame while rows are written stops the writing after whole
+// lines; the frame closes once the command has ended, not before.
+TEST_F(FileCommandsTest, ClosingTheFrameStopsASaveAndClosesAfterIt)
+{
+    start();
+    dk590::SampleRows rows;
+    constexpr int kRows = 400'000;
+    for (int i = 1; i <= kRows; ++i)
+        rows.append(sample(i, "10:00:00", QString::number(i)));
+    main->listWindow()->model()->setRows(rows);
+    answer = path("closing.txt");
+    activate(main->listWindow());
+    bool closed = false;
+    QObject::connect(main.get(), &dk590::TfrmMain::closed, [&closed] { closed = true; });
+    onDialog<ui::TfrmScope>([this](ui::TfrmScope* scope) {
+        QTimer::singleShot(0, main.get(), [this] { main->close(); });
+        scope->BitBtn1->click();
+    });
+    main->Save1Click();
+    EXPECT_FALSE(closed);
+    const QList<QByteArray> lines = fileBytes(answer).split('\n');
+    ASSERT_GT(lines.size(), 1);
+    EXPECT_LT(lines.size(), kRows);
+    EXPECT_TRUE(lines.last().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&closed] { return closed; }, 5000));
+}
+
 TEST_F(FileCommandsTest, BadRangeWritesNothing)
 {
     record();

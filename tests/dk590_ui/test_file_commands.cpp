@@ -234,6 +234,10 @@ TEST_F(FileCommandsTest, FileThatIsNoTableOpensNoWindowAndSaysWhy)
     record();
     const dk590::SampleTableModel* live = main->listWindow()->model();
     const qsizetype windows = main->mdiArea()->subWindowList().size();
+    QStringList recorded;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c)
+            recorded << live->text(r, c);
     for (const test_support::NotATable& file : test_support::notATableFiles("12 Dec 2026\t10:00:00\t23.45\tC\t\r\n")) {
         SCOPED_TRACE(file.name.toStdString());
         answer = path(file.name.toLatin1().constData());
@@ -248,7 +252,14 @@ TEST_F(FileCommandsTest, FileThatIsNoTableOpensNoWindowAndSaysWhy)
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown[0].contains(QDir::toNativeSeparators(answer))) << shown[0].toStdString();
         EXPECT_TRUE(shown[0].contains(file.reason)) << shown[0].toStdString();
-        EXPECT_EQ(live->dataRowCount(), 4);
+        // The recording goes on meanwhile (a slow read lets its timer add a
+        // row): the rows recorded before are all still there.
+        ASSERT_GE(live->dataRowCount(), 4);
+        QStringList kept;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 5; ++c)
+                kept << live->text(r, c);
+        EXPECT_EQ(kept, recorded);
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QMessageBox*>(w))
                 delete w;

@@ -26,12 +26,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Sets pty; not called in a command substitution, so that the cleanup knows its pid.
 start_meter() {   # name, metersim arguments...
     local name=$1; shift
     "$metersim" "$@" > "$work/$name.sim" &
     pids+=($!)
     for _ in $(seq 50); do [[ -s "$work/$name.sim" ]] && break; sleep 0.1; done
-    head -n1 "$work/$name.sim"
+    pty=$(head -n1 "$work/$name.sim")
 }
 
 # Each line of standard error with the time it arrived (seconds, ms precision).
@@ -47,7 +48,7 @@ start_program() {   # name, program, arguments...
 }
 
 for i in 1 2; do
-    pty=$(start_meter "dk590-$i" rtd --model 590)
+    start_meter "dk590-$i" rtd --model 590
     mkdir -p "$work/dk590-$i"
     printf '[RealTime]\r\nSampling Rate=1\r\n' > "$work/dk590-$i/dk590.INI"
     extra=()
@@ -55,7 +56,7 @@ for i in 1 2; do
     start_program "dk590-$i" "$build/dk590/dk590" --port "$pty" "${extra[@]}"
 done
 for i in 1 2; do
-    pty=$(start_meter "pellorvane-$i" tc --model 521)
+    start_meter "pellorvane-$i" tc --model 521
     mkdir -p "$work/pellorvane-$i"
     printf '[PELLORVANE]\r\nGraphingRate=1\r\nListingRate=1\r\nMaxScale=100\r\nMinScale=0\r\nShowReso=0\r\nLastConnectedPort=0\r\nLastModel=521\r\n' \
         > "$work/pellorvane-$i/Pellorvane.ini"

@@ -125,7 +125,20 @@ struct FileCommandsTest : Dk590Ui {
     }
 
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // The real-time list holds rows 1..count, long enough to save that a
+    // command can be stopped while it writes.
+    void startWithRows(int count)
+    {
+        start();
+        dk590::SampleRows rows;
+        for (int i = 1; i <= count; ++i)
+            rows.append(sample(i, "10:00:00", QString::number(i)));
+        main->listWindow()->model()->setRows(rows);
+    }
 };
+
+constexpr int kBigListRows = 400'000;
 
 } // namespace
 
@@ -270,12 +283,7 @@ TEST_F(FileCommandsTest, FileThatIsNoTableOpensNoWindowAndSaysWhy)
 // changes nothing in the file, which keeps whole lines of the first rows.
 TEST_F(FileCommandsTest, CancelledSaveKeepsTheRowsWrittenSoFar)
 {
-    start();
-    dk590::SampleRows rows;
-    constexpr int kRows = 400'000;
-    for (int i = 1; i <= kRows; ++i)
-        rows.append(sample(i, "10:00:00", QString::number(i)));
-    main->listWindow()->model()->setRows(rows);
+    startWithRows(kBigListRows);
     answer = path("big.txt");
     activate(main->listWindow());
     onDialog<ui::TfrmScope>([this](ui::TfrmScope* scope) {
@@ -293,7 +301,7 @@ TEST_F(FileCommandsTest, CancelledSaveKeepsTheRowsWrittenSoFar)
     EXPECT_TRUE(main->SpeedButton2->isEnabled());
     const QList<QByteArray> lines = fileBytes(answer).split('\n');
     ASSERT_GT(lines.size(), 2);
-    ASSERT_LT(lines.size(), kRows);
+    ASSERT_LT(lines.size(), kBigListRows);
     EXPECT_TRUE(lines.last().isEmpty());   // ends with a whole line
     for (int i = 0; i < lines.size() - 1; ++i)
         ASSERT_EQ(lines[i], "12 Dec 2026\t10:00:00\t" + QByteArray::number(i + 1) + "\tC\t\r") << i;
@@ -303,12 +311,7 @@ TEST_F(FileCommandsTest, CancelledSaveKeepsTheRowsWrittenSoFar)
 // lines; the frame closes once the command has ended, not before.
 TEST_F(FileCommandsTest, ClosingTheFrameStopsASaveAndClosesAfterIt)
 {
-    start();
-    dk590::SampleRows rows;
-    constexpr int kRows = 400'000;
-    for (int i = 1; i <= kRows; ++i)
-        rows.append(sample(i, "10:00:00", QString::number(i)));
-    main->listWindow()->model()->setRows(rows);
+    startWithRows(kBigListRows);
     answer = path("closing.txt");
     activate(main->listWindow());
     bool closed = false;
@@ -321,7 +324,7 @@ TEST_F(FileCommandsTest, ClosingTheFrameStopsASaveAndClosesAfterIt)
     EXPECT_FALSE(closed);
     const QList<QByteArray> lines = fileBytes(answer).split('\n');
     ASSERT_GT(lines.size(), 1);
-    EXPECT_LT(lines.size(), kRows);
+    EXPECT_LT(lines.size(), kBigListRows);
     EXPECT_TRUE(lines.last().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&closed] { return closed; }, 5000));
 }

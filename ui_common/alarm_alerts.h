@@ -36,6 +36,8 @@ public:
 
     // The sound is playing (or would be, on a machine without a sound device).
     bool soundPlaying() const { return m_playing; }
+    // A sound device was found when the sound was first wanted.
+    bool soundDevice() const { return m_sound != nullptr; }
     // The last notification (also when no notification area could show it).
     QString lastNotificationTitle() const { return m_lastTitle; }
     QString lastNotificationText() const { return m_lastText; }
@@ -50,6 +52,7 @@ signals:
 
 private:
     void onStateChanged();
+    bool makeSound();
     void notify(const QString& title, const QString& text, bool critical);
 
     monitoring::Monitor& m_monitor;
@@ -58,6 +61,7 @@ private:
     QSoundEffect* m_sound = nullptr;
     QAction* m_acknowledge = nullptr;
     bool m_playing = false;
+    bool m_soundChecked = false;
     bool m_soundErrorLogged = false;
     QString m_lastTitle;
     QString m_lastText;

@@ -7,6 +7,7 @@
 #include <QAudioDevice>
 #include <QLoggingCategory>
 #include <QMediaDevices>
+#include <QMenu>
 #include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -64,6 +65,11 @@ AlarmAlerts::AlarmAlerts(monitoring::Monitor& monitor, QSystemTrayIcon* tray, QO
     m_acknowledge->setObjectName(QStringLiteral("actAcknowledge"));
     m_acknowledge->setToolTip(QStringLiteral("Silence the alarm; it stays shown until the value is back inside"));
     connect(m_acknowledge, &QAction::triggered, this, [this] { m_monitor.acknowledgeAll(); });
+    if (m_ownTray) {
+        m_trayMenu = std::make_unique<QMenu>();
+        m_trayMenu->addAction(m_acknowledge);
+        m_tray->setContextMenu(m_trayMenu.get());
+    }
 
     connect(&monitor, &monitoring::Monitor::alarmStateChanged, this, &AlarmAlerts::onStateChanged);
     connect(&monitor, &monitoring::Monitor::alarmEvents, this, [this](const QList<monitoring::AlarmEvent>& events) {
@@ -87,6 +93,8 @@ AlarmAlerts::AlarmAlerts(monitoring::Monitor& monitor, QSystemTrayIcon* tray, QO
 
 AlarmAlerts::~AlarmAlerts()
 {
+    if (m_ownTray)
+        m_tray->setContextMenu(nullptr);
     if (m_sound)
         m_sound->stop();
 }

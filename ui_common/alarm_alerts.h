@@ -9,7 +9,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QAction;
+class QMenu;
 class QSoundEffect;
 class QSystemTrayIcon;
 
@@ -24,14 +27,15 @@ class AlarmAlerts : public QObject {
 public:
     // tray: the program's own notification-area icon (Pellorvane's), used
     // as it is; without one, the alerts make their own, shown while an
-    // alarm is set.
+    // alarm is set, with "Acknowledge" in its menu.
     explicit AlarmAlerts(monitoring::Monitor& monitor, QSystemTrayIcon* tray = nullptr, QObject* parent = nullptr);
     ~AlarmAlerts() override;
 
     // "Acknowledge": silences what rings; enabled while the sound is wanted.
     QAction* acknowledgeAction() const { return m_acknowledge; }
 
-    // Call after new alarm settings: the own icon is shown only while some alarm is set.
+    // Shows or hides the own icon as alarms are set; the monitor's
+    // alarmStateChanged (also sent for new settings) calls it already.
     void refresh();
 
     // The sound is playing (or would be, on a machine without a sound device).
@@ -58,6 +62,7 @@ private:
     monitoring::Monitor& m_monitor;
     QSystemTrayIcon* m_tray = nullptr;
     bool m_ownTray = false;
+    std::unique_ptr<QMenu> m_trayMenu; // a menu has no QObject parent here: no window owns it
     QSoundEffect* m_sound = nullptr;
     QAction* m_acknowledge = nullptr;
     bool m_playing = false;

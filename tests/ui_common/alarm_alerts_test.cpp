@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -151,7 +152,9 @@ TEST(AlarmAlerts, AProblemIsNotifiedAndTrayIconsNeverFail)
     ui::AlarmAlerts own(monitor);
     ASSERT_NE(own.trayIcon(), nullptr);
     EXPECT_NE(own.trayIcon(), &programTray);
-    own.refresh();
+    ASSERT_NE(own.trayIcon()->contextMenu(), nullptr);
+    EXPECT_TRUE(own.trayIcon()->contextMenu()->actions().contains(own.acknowledgeAction()));
+    EXPECT_EQ(programTray.contextMenu(), nullptr); // the program's own icon keeps its menu
 }
 
 TEST(AlarmAlerts, TheSoundIsAShortPcmWaveInTheResources)

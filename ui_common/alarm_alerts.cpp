@@ -35,8 +35,8 @@ bool haveSoundDevice()
 {
     g_outerHandler = qInstallMessageHandler(quietAudioProbe);
     const bool have = !QMediaDevices::defaultAudioOutput().isNull();
+    // g_outerHandler stays: a line from the sound client's own thread may still arrive.
     qInstallMessageHandler(g_outerHandler);
-    g_outerHandler = nullptr;
     return have;
 }
 

@@ -192,7 +192,7 @@ TEST_F(Publishing, ReadingsAlarmsAvailabilityAndDiscoveryArrive)
     EXPECT_EQ(m_publisher->queued(), 0);
 }
 
-TEST_F(Publishing, AKilledPublisherLeavesItsLastWill)
+TEST_F(Publishing, AvailabilityGoesOfflineWhenThePublisherIsKilledOrDestroyed)
 {
     ASSERT_TRUE(m_broker.start()) << m_broker.error().toStdString();
     QProcess child;
@@ -206,6 +206,16 @@ TEST_F(Publishing, AKilledPublisherLeavesItsLastWill)
         << child.readAllStandardError().toStdString();
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return retained(kBase + QStringLiteral("/availability")) == "offline"; },
+                                kWaitMs));
+
+    // Destroyed without stop(), the client disconnects cleanly (no will): it says offline itself.
+    startPublisher(settings(m_broker.url()));
+    m_publisher->setMeterOnline(true);
+    ASSERT_TRUE(connected());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return retained(kBase + QStringLiteral("/availability")) == "online"; },
+                                kWaitMs));
+    m_publisher.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return retained(kBase + QStringLiteral("/availability")) == "offline"; },
                                 kWaitMs));
 }

@@ -345,3 +345,32 @@ TEST_F(Publishing, TheQueueSurvivesAKilledPublisher)
         << m_status.join(u'\n').toStdString();
     EXPECT_EQ(values(subscriber.messages()), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
+
+TEST_F(Publishing, PastTheBoundTheOldestAreDroppedAndThatIsReportedOnce)
+{
+    ASSERT_TRUE(m_broker.start()) << m_broker.error().toStdString();
+    const int port = m_broker.port();
+    // A session the broker keeps while the subscriber is away, so the order of
+    // reconnecting does not matter.
+    test::MqttSubscriber subscriber;
+    ASSERT_TRUE(subscriber.start(port, kBase + QStringLiteral("/T1"), QStringLiteral("bound-sub")));
+    subscriber.stop();
+    m_broker.stop();
+    PublishSettings s = settings(m_broker.url());
+    s.queueMax = 3;
+    startPublisher(s);
+    for (int n = 1; n <= 6; ++n)
+        publish(n);
+    EXPECT_EQ(m_publisher->queued(), 3);
+    EXPECT_EQ(m_status.filter(QStringLiteral("the queue is full (3 messages)")).size(), 1)
+        << m_status.join(u'\n').toStdString();
+
+    ASSERT_TRUE(m_broker.start({}, port)) << m_broker.error().toStdString();
+    ASSERT_TRUE(subscriber.start(port, kBase + QStringLiteral("/T1"), QStringLiteral("bound-sub")));
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return m.size() >= 3; }, 20000))
+        << m_status.join(u'\n').toStdString();
+    EXPECT_TRUE(statusSays(QStringLiteral("dropped the 3 oldest messages while the queue was full")));
+    publish(7);
+    ASSERT_TRUE(subscriber.waitFor([](const auto& m) { return m.size() >= 4; }, kWaitMs));
+    EXPECT_EQ(values(subscriber.messages()), (std::vector<int>{4, 5, 6, 7}));
+}

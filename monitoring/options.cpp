@@ -1,5 +1,6 @@
 #include "monitoring/options.h"
 
+#include "monitoring/usage_text.h"
 #include "monitoring/value_text.h"
 
 #include <QCommandLineParser>
@@ -23,8 +24,6 @@ const QString kStopAfter = QStringLiteral("stop-after");
 const QString kStopAfterRows = QStringLiteral("stop-after-rows");
 const QString kSaveTo = QStringLiteral("save-to");
 const QString kAutosave = QStringLiteral("autosave-every");
-
-constexpr int kUsageWidth = 79;
 
 QString dashed(const QString& name)
 {
@@ -217,36 +216,6 @@ void readSchedule(Reader& reader, ScheduleSettings& schedule)
             reader.fail(option, QStringLiteral("needs --save-to, the file the table is saved to"));
             return;
         }
-}
-
-// Words after what line holds, wrapped into lines of at most kUsageWidth
-// characters, the further lines indented by indent.
-QString wrapped(QString line, const QString& words, int indent)
-{
-    QString text;
-    bool lineHasWords = false;
-    for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) {
-        if (lineHasWords && line.size() + 1 + word.size() > kUsageWidth) {
-            text += line + u'\n';
-            line = QString(indent, u' ');
-            lineHasWords = false;
-        }
-        if (lineHasWords)
-            line += u' ';
-        line += word;
-        lineHasWords = true;
-    }
-    return text + line + u'\n';
-}
-
-// "  --option ARG" and its description from column on (on the next line when
-// the option is too long).
-QString usageEntry(const QString& synopsis, const QString& description, int column)
-{
-    const QString head = QStringLiteral("  ") + synopsis;
-    if (head.size() < column)
-        return wrapped(head.leftJustified(column), description, column);
-    return head + u'\n' + wrapped(QString(column, u' '), description, column);
 }
 
 } // namespace

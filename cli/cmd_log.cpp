@@ -9,11 +9,15 @@
 #include "cli/port_exchange.h"
 #include "cli/termination.h"
 #include "meter_thermocouple/meter_link.h"
+#include "monitoring/mqtt_options.h"
+#include "monitoring/mqtt_publisher.h"
 #include "serial/clock.h"
 #include "serial/pumping_delay.h"
 #include "serial/serial_port.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <memory>
@@ -23,12 +27,24 @@
 namespace {
 
 const char* const kUsage =
-    "log --port PATH [--family rtd|tc] [--csv FILE] [--rotate daily|SIZE] [--meter-id ID]";
+    "log --port PATH [--family rtd|tc] [--csv FILE] [--rotate daily|SIZE] [--meter-id ID] [--mqtt URL "
+    "[--mqtt-prefix PREFIX] [--mqtt-client-id ID] [--mqtt-user NAME] [--mqtt-password-file FILE] [--mqtt-ca FILE] "
+    "[--mqtt-discovery[=PREFIX]] [--mqtt-queue DIR] [--mqtt-queue-max N]]";
 
 // While no meter answers, both probes are tried again after this pause.
 constexpr int kProbePauseMs = 2000;
 // How often the port's state is looked at for the status lines.
 constexpr int kPortLookMs = 1000;
+
+// Where the publishing queue lives without --mqtt-queue: the service's state
+// folder, else the user's data folder.
+QString dataFolder()
+{
+    const QString state = qEnvironmentVariable("STATE_DIRECTORY").section(QLatin1Char(':'), 0, 0);
+    if (!state.isEmpty())
+        return state;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
 
 using Family = cli::HeadlessMeter::Family;
 
@@ -71,17 +87,20 @@ std::optional<Identified> identify(serial::SerialPort& port, std::optional<Famil
 
 int runLog(cli::Args args, std::ostream& out, std::ostream& err)
 {
-    std::string path, familyText, csvPath, rotateText, meterIdText;
-    if (!cli::takeOption(args, "--port", path, err) || !cli::takeOption(args, "--family", familyText, err)
-        || !cli::takeOption(args, "--csv", csvPath, err) || !cli::takeOption(args, "--rotate", rotateText, err)
-        || !cli::takeOption(args, "--meter-id", meterIdText, err))
-        return cli::ExitUsage;
-    if (!cli::rejectLeftovers(args, kUsage, err))
-        return cli::ExitUsage;
     auto usage = [&](const std::string& why) {
         err << "meterctl: " << why << "\nusage: meterctl " << kUsage << "\n";
         return cli::ExitUsage;
     };
+    // The publishing options (--meter-id among them) are the programs' own.
+    const monitoring::PublishParse publishing = monitoring::takePublishOptions(args);
+    if (!publishing.ok())
+        return usage(publishing.error.toStdString());
+    std::string path, familyText, csvPath, rotateText;
+    if (!cli::takeOption(args, "--port", path, err) || !cli::takeOption(args, "--family", familyText, err)
+        || !cli::takeOption(args, "--csv", csvPath, err) || !cli::takeOption(args, "--rotate", rotateText, err))
+        return cli::ExitUsage;
+    if (!cli::rejectLeftovers(args, kUsage, err))
+        return cli::ExitUsage;
     if (path.empty())
         return usage("log needs --port PATH");
     std::optional<Family> family;
@@ -119,6 +138,27 @@ int runLog(cli::Args args, std::ostream& out, std::ostream& err)
         return cli::ExitOk;
     port->close();
 
+    QString meterId = publishing.settings.meterId;
+    if (meterId.isEmpty())
+        meterId = monitoring::defaultMeterId(QString::number(found->model), QString::fromStdString(path));
+
+    // Publishing runs beside the recording: its queue takes each reading at
+    // once, whatever the broker does.
+    monitoring::Publisher publisher;
+    if (publishing.settings.enabled()) {
+        monitoring::PublishSettings settings = publishing.settings;
+        settings.meterId = meterId;
+        if (settings.queueDir.isEmpty())
+            settings.queueDir = monitoring::defaultQueueFolder(dataFolder(), meterId);
+        QObject::connect(&publisher, &monitoring::Publisher::statusChanged, &loop,
+                         [&](const QString& text) { err << "meterctl: " << text.toStdString() << "\n"; });
+        const QString why = publisher.start(settings);
+        if (!why.isEmpty()) {
+            err << "meterctl: " << why.toStdString() << "\n";
+            return cli::ExitFailure;
+        }
+    }
+
     serial::SystemClock clock;
     serial::PumpingWait delay;
     const auto meter = cli::HeadlessMeter::create(found->family, found->model, *port, clock, delay,
@@ -130,13 +170,14 @@ int runLog(cli::Args args, std::ostream& out, std::ostream& err)
     else
         out << cli::logCsvHeader().constData() << std::flush;
 
-    QString meterId = QString::fromStdString(meterIdText);
     int exitCode = cli::ExitOk;
     QObject::connect(meter.get(), &cli::HeadlessMeter::reading, &loop, [&](const cli::LogReading& reading) {
         if (exitCode != cli::ExitOk)
             return;
-        if (meterId.isEmpty())
-            meterId = cli::defaultMeterId(reading.model, QString::fromStdString(path));
+        if (publishing.settings.enabled())
+            for (const auto& [channel, value] : reading.channels)
+                publisher.publishReading(channel, reading.time, value, reading.status,
+                                         QString::number(reading.model));
         const QByteArray line = cli::logCsvLine(reading, meterId);
         QString why;
         if (file) {
@@ -155,6 +196,8 @@ int runLog(cli::Args args, std::ostream& out, std::ostream& err)
         loop.exit();
     });
     QObject::connect(meter.get(), &cli::HeadlessMeter::connectedChanged, &loop, [&](bool connected) {
+        if (publishing.settings.enabled())
+            publisher.setMeterOnline(connected);
         if (connected)
             err << "meterctl: meter " << meter->model() << " connected on " << path << "\n";
         else
@@ -185,6 +228,14 @@ int runLog(cli::Args args, std::ostream& out, std::ostream& err)
     meter->stop();
     if (file)
         file->close();
+    if (publishing.settings.enabled()) {
+        // "offline" goes out (bounded by the publisher) before the end.
+        QEventLoop ending;
+        QObject::connect(&publisher, &monitoring::Publisher::stopped, &ending, &QEventLoop::quit);
+        publisher.stop();
+        if (publisher.state() != monitoring::Publisher::State::Stopped)
+            ending.exec();
+    }
     return exitCode;
 }
 
@@ -194,7 +245,8 @@ const cli::RegisterCommand registration{cli::Command{
     "its readings, reconnect by itself after a quiet line or an unplugged adapter, and write one CSV line per "
     "reading (time,meter,model,T1,T2,unit,status) to standard output or to --csv FILE, with a new file each "
     "day (--rotate daily: FILE-YYYY-MM-DD) or at a size (--rotate 10M: FILE, FILE.1, FILE.2, ...); the meter id "
-    "defaults to MODEL-PORTNAME; link status goes to standard error",
+    "defaults to MODEL-PORTNAME; with --mqtt each reading is also published to an MQTT broker (QoS 1, kept in an "
+    "on-disk queue while the broker is away); link status goes to standard error",
     [](const cli::Args& args, std::ostream& out, std::ostream& err) { return runLog(args, out, err); }}};
 
 } // namespace

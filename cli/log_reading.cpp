@@ -7,8 +7,6 @@
 #include "meter_thermocouple/reading_text.h"
 #include "monitoring/value_text.h"
 
-#include <QFileInfo>
-
 namespace cli {
 
 namespace {
@@ -82,11 +80,6 @@ QByteArray logCsvLine(const LogReading& reading, const QString& meterId)
         + numbers[1] + QLatin1Char(',') + monitoring::unitLetter(reading.unit) + QLatin1Char(',')
         + reading.status.join(QLatin1Char(' ')) + QLatin1Char('\n');
     return line.toUtf8();
-}
-
-QString defaultMeterId(int model, const QString& portPath)
-{
-    return QString::number(model) + QLatin1Char('-') + QFileInfo(portPath).fileName();
 }
 
 } // namespace cli

@@ -41,7 +41,4 @@ QByteArray logCsvHeader();
 // reading shows no number; T2 is empty on one-channel meters.
 QByteArray logCsvLine(const LogReading& reading, const QString& meterId);
 
-// "<model>-<port file name>", e.g. "590-ttyUSB0".
-QString defaultMeterId(int model, const QString& portPath);
-
 } // namespace cli

@@ -88,12 +88,6 @@ TEST(LogLine, ThermocoupleChannelsFollowTheModel)
     }
 }
 
-TEST(LogLine, DefaultMeterIdIsModelAndPortFileName)
-{
-    EXPECT_EQ(cli::defaultMeterId(590, "/dev/ttyUSB0"), "590-ttyUSB0");
-    EXPECT_EQ(cli::defaultMeterId(521, "/dev/serial/by-id/usb-FTDI_X-if00-port0"), "521-usb-FTDI_X-if00-port0");
-}
-
 // --- the file ---------------------------------------------------------------
 
 TEST(LogFile, RotationTexts)

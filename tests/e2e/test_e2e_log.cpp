@@ -1,12 +1,16 @@
 // meterctl log against metersim over pseudo-terminals: what it records, how
 // it rides out a quiet meter and an unplugged adapter, and how it ends.
 #include "tests/support/line_process.h"
+#include "tests/support/mosquitto_broker.h"
 #include "tests/support/steady_link.h"
 #include "tests/support/virtual_adapter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -206,6 +210,10 @@ TEST(EndToEndLog, BadUsageAndAPortThatDoesNotOpen)
         {{"--port", "/dev/null", "--rotate", "10M"}, 2},
         {{"--port", "/dev/null", "--colour"}, 2},
         {{"--port", "/dev/null", "--csv"}, 2},
+        {{"--port", "/dev/null", "--mqtt", "ftp://broker"}, 2},
+        {{"--port", "/dev/null", "--mqtt-prefix", "lab"}, 2},
+        {{"--port", "/dev/null", "--mqtt", "mqtt://localhost", "--mqtt-user", "u", "--mqtt-password-file",
+          "/nonexistent/password"}, 2},
         {{"--port", "/nonexistent/ttyUSB9"}, 1},
     };
     for (const auto& r : rows) {
@@ -217,4 +225,79 @@ TEST(EndToEndLog, BadUsageAndAPortThatDoesNotOpen)
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
         EXPECT_TRUE(p.readAllStandardError().startsWith("meterctl: "));
     }
+}
+
+// Publishing: a subscriber (with a session the broker keeps) sees every
+// recorded reading, with the CSV's value, across a broker restart and an
+// unplugged adapter; the end leaves "offline" behind.
+TEST(EndToEndLog, SubscriberSeesEveryReadingAcrossBrokerRestartAndUnplug)
+{
+    QTemporaryDir dir;
+    test::MosquittoBroker broker;
+    ASSERT_TRUE(broker.start()) << broker.error().toStdString();
+    test::MqttSubscriber subscriber;
+    ASSERT_TRUE(subscriber.start(broker.port(), "thermometers/#", "log-e2e-subscriber"));
+
+    const auto adapter = plugged(dir, {"rtd", "--model", "590", "--frame-interval", "0.3"});
+    const QString csv = dir.filePath("log.csv");
+    const auto log = startLog({"--port", adapter->link(), "--csv", csv, "--mqtt", broker.url(), "--mqtt-queue",
+                               dir.filePath("queue"), "--mqtt-client-id", "log-e2e"});
+    ASSERT_FALSE(log->waitForLine(QRegularExpression("mqtt: connected"), 10000).isEmpty()) << log->seen().toStdString();
+    ASSERT_FALSE(log->waitForLine(QRegularExpression("connected on"), 10000).isEmpty()) << log->seen().toStdString();
+    QThread::msleep(1500);
+
+    broker.stop();
+    QThread::msleep(6000);   // readings go on into the queue meanwhile
+    ASSERT_TRUE(broker.start()) << broker.error().toStdString();
+
+    ASSERT_TRUE(adapter->pull());
+    ASSERT_FALSE(log->waitForLine(QRegularExpression("closed; waiting"), 5000).isEmpty()) << log->seen().toStdString();
+    ASSERT_TRUE(adapter->plugIn());
+    ASSERT_FALSE(log->waitForLine(QRegularExpression("open again$"), 8000).isEmpty()) << log->seen().toStdString();
+    QThread::msleep(1500);
+
+    // time -> T1 of every row recorded so far.
+    auto recorded = [&] {
+        QMap<QString, QString> rows;
+        QFile f(csv);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+                if (const auto m = kRow.match(line); m.hasMatch())
+                    rows.insert(m.captured(1), m.captured(4));
+        return rows;
+    };
+    const QString topic = "thermometers/590-meter/T1";
+    auto published = [&](const QList<test::ReceivedMessage>& messages) {
+        QMap<QString, QString> seen;
+        for (const auto& message : messages) {
+            if (message.topic != topic)
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(message.payload).object();
+            seen.insert(o["time"].toString(), QString::number(o["value"].toDouble(), 'f', 2));
+        }
+        return seen;
+    };
+    const QMap<QString, QString> rows = recorded();
+    EXPECT_GE(rows.size(), 20);
+    const bool complete = subscriber.waitFor(
+        [&](const QList<test::ReceivedMessage>& messages) {
+            const QMap<QString, QString> seen = published(messages);
+            for (auto it = rows.begin(); it != rows.end(); ++it)
+                if (seen.value(it.key()) != it.value())
+                    return false;
+            return true;
+        },
+        40000);
+    const QMap<QString, QString> seen = published(subscriber.messages());
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        EXPECT_EQ(seen.value(it.key(), "missing"), it.value()) << it.key().toStdString();
+    ASSERT_TRUE(complete) << log->seen().toStdString();
+
+    ASSERT_TRUE(log->endCleanly()) << log->seen().toStdString();
+    ASSERT_TRUE(subscriber.waitFor(
+        [](const QList<test::ReceivedMessage>& messages) {
+            return !messages.isEmpty() && messages.last().topic == "thermometers/590-meter/availability"
+                && messages.last().payload == "offline";
+        },
+        5000));
 }

@@ -12,6 +12,7 @@ namespace {
 constexpr int kKeepAliveSeconds = 20;
 constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kDisconnectTimeoutMs = 500;
+constexpr int kDestroyWaitMs = 1000;
 
 // CONNACK return codes of MQTT 3.1.1.
 constexpr int kRefusedProtocol = 1;
@@ -123,6 +124,13 @@ Publisher::~Publisher()
         m_bridge->target = nullptr;
     }
     if (m_client) {
+        // Destroying the client disconnects cleanly, so the broker would not
+        // send the last will: say "offline" ourselves, waiting a bounded time.
+        if (m_state == State::Connected) {
+            const int token = send({m_topics.availability(), QByteArray(kOffline), true});
+            if (token >= 0)
+                MQTTAsync_waitForCompletion(m_client, token, kDestroyWaitMs);
+        }
         MQTTAsync client = m_client;
         MQTTAsync_destroy(&client);
     }

@@ -47,8 +47,8 @@ public:
     enum class State { Idle, Connecting, Connected, Waiting, Stopping, Stopped };
 
     explicit Publisher(QObject* parent = nullptr);
-    // Without stop() the connection is simply dropped, and the broker sends
-    // the last will.
+    // Call stop() and wait for stopped() first.  A Publisher destroyed while
+    // connected publishes "offline" and waits up to a second for it.
     ~Publisher() override;
 
     // settings.meterId and settings.queueDir must be filled in (the callers'

@@ -3,7 +3,6 @@
 #include "files/file_sync.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <array>
@@ -20,6 +19,7 @@ constexpr qint64 kBodyFixed = 11;    // seq, flags, topic length
 constexpr quint32 kMaxBody = 1024 * 1024;
 constexpr quint8 kRetainedFlag = 0x01;
 const QString kHeadName = QStringLiteral("head");
+constexpr int kHeadDigits = 19; // any qint64
 const QString kSegmentSuffix = QStringLiteral(".seg");
 
 quint32 crc32(const QByteArray& data)
@@ -115,9 +115,9 @@ QString DiskQueue::open(const QString& folder, qint64 maxMessages)
     }
 
     qint64 head = 0;
-    QFile headFile(QDir(folder).filePath(kHeadName));
-    if (headFile.open(QIODevice::ReadOnly))
-        head = std::max<qint64>(0, headFile.readAll().trimmed().toLongLong());
+    m_head.setFileName(QDir(folder).filePath(kHeadName));
+    if (m_head.open(QIODevice::ReadWrite))
+        head = std::max<qint64>(0, m_head.read(kHeadDigits + 1).trimmed().toLongLong());
     m_nextSeq = std::max<qint64>(1, head);
 
     const QStringList names = QDir(folder).entryList({QStringLiteral("*") + kSegmentSuffix}, QDir::Files, QDir::Name);
@@ -279,17 +279,22 @@ void DiskQueue::dropSegmentIfDone(qint64 key)
 
 QString DiskQueue::writeHead()
 {
+    // Rewritten in place, fixed width, not synced: a power cut that loses or
+    // tears it only makes confirmed messages go out again.
     const qint64 head = m_entries.empty() ? m_nextSeq : m_entries.front().seq;
-    QSaveFile file(QDir(m_folder).filePath(kHeadName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(head) + '\n') < 0 || !file.commit())
-        return QStringLiteral("cannot write \"%1\": %2").arg(file.fileName(), file.errorString());
+    if (!m_head.isOpen() && !m_head.open(QIODevice::ReadWrite))
+        return QStringLiteral("cannot write \"%1\": %2").arg(m_head.fileName(), m_head.errorString());
+    const QByteArray text = QByteArray::number(head).rightJustified(kHeadDigits, '0') + '\n';
+    if (!m_head.seek(0) || m_head.write(text) != text.size() || !m_head.flush())
+        return QStringLiteral("cannot write \"%1\": %2").arg(m_head.fileName(), m_head.errorString());
     return {};
 }
 
 QString DiskQueue::sync()
 {
     QString error;
-    if (m_dirty && m_writer.isOpen()) {
+    // Records that were all confirmed meanwhile need not reach the disk.
+    if (m_dirty && m_writer.isOpen() && !m_entries.empty()) {
         if (!files::syncFileData(m_writer, &error))
             error = QStringLiteral("cannot sync \"%1\": %2").arg(m_writer.fileName(), error);
     }

@@ -6,7 +6,7 @@
 //   <seq as 16 hex digits>.seg   segments of appended records, a new one every
 //                                kSegmentRecords records
 //   head                         the sequence number of the oldest message not
-//                                yet confirmed (text); older records are done
+//                                yet confirmed (19 digits); older records are done
 //   lock                         held while a queue is open (one program per folder)
 // Record: "MQR1", body length (u32 BE), CRC-32 of the body (u32 BE), body:
 //   seq (u64 BE), flags (u8, bit 0 retained), topic length (u16 BE), topic
@@ -15,8 +15,8 @@
 // fails its check the segment is cut back to the records before it (a crash
 // in the middle of a write tears at most the last record).  Records are
 // written at once and synced by sync(), which the owner calls at most once a
-// second; the head is written then too, so a crash repeats at most a second
-// of confirmed messages and loses none.
+// second, and only while some are unconfirmed; the head is written then too
+// (never synced: losing it in a power cut only repeats confirmed messages).
 
 #include "monitoring/mqtt_payload.h"
 
@@ -97,6 +97,7 @@ private:
     std::optional<qint64> m_writeSegment; // the segment appended to
     QFile m_writer;
     QFile m_reader; // of the segment read last
+    QFile m_head;
     qint64 m_readerSegment = -1;
     qint64 m_damagedAtOpen = 0;
     qint64 m_droppedAtOpen = 0;

@@ -12,7 +12,9 @@
 
 #include <csignal>
 
+#include <pwd.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace test {
 
@@ -86,6 +88,9 @@ bool MosquittoBroker::start(const QStringList& configExtras, int port)
         lines += configExtras;
         if (!configExtras.join(u'\n').contains(QStringLiteral("allow_anonymous")))
             lines += QStringLiteral("allow_anonymous true");
+        // Started by root, mosquitto would become the user "mosquitto", who cannot read our temporary files.
+        if (const passwd* user = ::getpwuid(::geteuid()))
+            lines += QStringLiteral("user %1").arg(QString::fromLocal8Bit(user->pw_name));
         lines += QStringLiteral("persistence true");
         lines += QStringLiteral("persistence_location %1/").arg(m_dir.path());
         const QString configPath = m_dir.filePath(QStringLiteral("mosquitto.conf"));

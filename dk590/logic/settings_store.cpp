@@ -8,8 +8,15 @@ SettingsStore::SettingsStore(QString iniPath)
     m_values = files::loadDk590Settings(m_iniPath, &m_loadError);
 }
 
+SettingsStore::SettingsStore(const files::Dk590Settings& values)
+    : m_values(values)
+{
+}
+
 QString SettingsStore::save() const
 {
+    if (m_iniPath.isEmpty())
+        return {};
     return files::saveDk590Settings(m_iniPath, m_values);
 }
 

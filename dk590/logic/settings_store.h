@@ -13,6 +13,8 @@ public:
     // Loads iniPath (files::dk590IniPath); a missing or unreadable file gives
     // the defaults.
     explicit SettingsStore(QString iniPath);
+    // Kept in memory only (meterctl's headless recorder): save() writes nothing.
+    explicit SettingsStore(const files::Dk590Settings& values);
 
     const QString& iniPath() const { return m_iniPath; }
     // Why an existing file could not be read; empty when it could (or did not exist).
@@ -23,6 +25,7 @@ public:
     const files::Dk590Settings& values() const { return m_values; }
 
     // Writes all nine keys; empty string on success, otherwise what failed.
+    // A store kept in memory has nothing to write.
     QString save() const;
 
 private:

@@ -294,3 +294,31 @@ TEST(DebianPackage, HasNoLintianErrorsOrWarnings)
     const Finished checked = runToEnd("lintian", lintianArgs, env, 180000);
     EXPECT_EQ(checked.exitCode, 0) << "lintian: " << checked.out.toStdString() << checked.err.toStdString();
 }
+
+// The logger service as the package installs it (prefix /usr), checked by
+// systemd itself: the keys, the instance's command and the program it runs.
+TEST(SystemdUnit, LoggerServiceTemplatePassesSystemdAnalyzeVerify)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DESTDIR", root.path());
+    const Finished installed = runToEnd(QStringLiteral(METER_CMAKE_COMMAND),
+                                        {"--install", qEnvironmentVariable("METER_BUILD_DIR"), "--prefix", "/usr"},
+                                        env, 120000);
+    ASSERT_EQ(installed.exitCode, 0) << installed.out.toStdString() << installed.err.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(root.filePath("usr/lib/systemd/system/meterctl-log@.service")));
+
+    // Only this unit is in the root: the targets it names are the host's
+    // business (--recursive-errors=no), its man page is not installed there.
+    for (const char* instance : {"meterctl-log@ttyUSB0.service",
+                                 "meterctl-log@serial-by\\x2did-usb-FTDI_FT232R-if00-port0.service"}) {
+        SCOPED_TRACE(instance);
+        const Finished verified = runToEnd("systemd-analyze",
+                                           {"verify", "--root=" + root.path(), "--man=no", "--recursive-errors=no",
+                                            QString::fromLatin1(instance)},
+                                           QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(verified.exitCode, 0) << verified.out.toStdString() << verified.err.toStdString();
+        EXPECT_EQ(verified.out + verified.err, QByteArray());
+    }
+}

@@ -16,9 +16,12 @@ namespace test_support {
 
 class LineProcess {
 public:
-    // An empty environment: the test's own.
-    LineProcess(const QString& path, const QStringList& args, const QProcessEnvironment& environment = {})
+    // An empty environment: the test's own.  MergedChannels: standard error
+    // is read in the same lines as standard output.
+    LineProcess(const QString& path, const QStringList& args, const QProcessEnvironment& environment = {},
+                QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
     {
+        m_process.setProcessChannelMode(channels);
         m_process.setProgram(path);
         m_process.setArguments(args);
         if (!environment.isEmpty())

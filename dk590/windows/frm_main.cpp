@@ -656,8 +656,11 @@ void TfrmMain::FormShow()
 
     createList();
     layoutLiveWindows();
-    if (m_monitor && m_armScheduleAtStart)
+    if (m_monitor && m_armScheduleAtStart) {
         m_monitor->armSchedule();
+        // A schedule that waits for its start says so only here.
+        showMonitoringStatus();
+    }
 
     if (m_autoDownload)
         onceConnected([this] { DataLogger1Click(); });

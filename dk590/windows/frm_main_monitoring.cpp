@@ -220,13 +220,16 @@ void TfrmMain::Schedule1Click()
         return;
     case ui::ScheduleDialog::Outcome::CancelSchedule:
         m_monitor->cancelSchedule();
+        showMonitoringStatus();
         return;
     case ui::ScheduleDialog::Outcome::Saved:
     case ui::ScheduleDialog::Outcome::Armed: {
         m_monitor->setScheduleSettings(answer.settings);
         const QString error = m_settings.saveSchedule(answer.settings);
-        if (answer.outcome == ui::ScheduleDialog::Outcome::Armed)
+        if (answer.outcome == ui::ScheduleDialog::Outcome::Armed) {
             m_monitor->armSchedule();
+            showMonitoringStatus();
+        }
         if (!error.isEmpty())
             showMessage(error);
         return;

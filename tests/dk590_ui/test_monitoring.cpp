@@ -65,9 +65,12 @@ QStringList menuTexts(QMenuBar* bar, const QString& title)
 struct MonitoringUi : Dk590Ui {
     std::unique_ptr<monitoring::Monitor> owned;
 
-    void startWith(const monitoring::AlarmSettings& alarms, const monitoring::ScheduleSettings& schedule = {})
+    void startWith(const monitoring::AlarmSettings& alarms, const monitoring::ScheduleSettings& schedule = {},
+                   const std::function<monitoring::Instant()>& clock = {})
     {
         owned = std::make_unique<monitoring::Monitor>(monitoring::Program::Dk590, dir.path(), false);
+        if (clock)
+            owned->setClock(clock);
         owned->setAlarmSettings(alarms);
         owned->setScheduleSettings(schedule);
         monitor = owned.get();
@@ -264,4 +267,43 @@ TEST_F(MonitoringUi, UserStopAndArmingAtStartSaveTheScheduledRun)
     EXPECT_EQ(saved.count('\n'), 1);
     // Options given for the run are not the stored settings.
     EXPECT_EQ(settings->storedSchedule(), monitoring::ScheduleSettings());
+}
+
+TEST_F(MonitoringUi, ScheduleWaitsForItsStartAutosavesAndStopsOnTime)
+{
+    writeIni("[RealTime]\r\nSampling Rate=1\r\n");
+    const QDateTime t0 = QDateTime::currentDateTime();
+    monitoring::ScheduleSettings schedule;
+    schedule.startAt = t0.addSecs(60);
+    schedule.stopAfterSeconds = 120;
+    schedule.autosaveMinutes = 1;
+    schedule.saveTo = dir.filePath(QStringLiteral("long.txt"));
+    armSchedule = true;
+    qint64 ms = 0;
+    startWith({}, schedule, [&ms, t0] { return monitoring::Instant{ms, t0.addMSecs(ms)}; });
+    auto at = [&](qint64 seconds) {
+        ms = seconds * 1000;
+        monitor->poll();
+        QCoreApplication::processEvents();
+    };
+
+    at(30);
+    EXPECT_EQ(monitor->schedulePhase(), monitoring::Schedule::Phase::Waiting);
+    EXPECT_FALSE(sampling->Running());
+    EXPECT_TRUE(statusText().startsWith(QStringLiteral("Recording starts at "))) << statusText().toStdString();
+
+    at(61);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sampling->Running(); }, 2000));
+    tick(k20C);
+    tick(k29C);
+    // A minute on: the file so far, and the recording goes on.
+    at(122);
+    EXPECT_TRUE(sampling->Running());
+    EXPECT_EQ(readAll(schedule.saveTo).count('\n'), 2);
+    tick(k31C);
+    at(182);
+    EXPECT_FALSE(sampling->Running());
+    const QByteArray saved = readAll(schedule.saveTo);
+    EXPECT_EQ(saved.count('\n'), 3);
+    EXPECT_TRUE(saved.endsWith("\t31.00\tC\t\r\n")) << saved.constData();
 }

@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -38,16 +37,10 @@ namespace dk590 {
 
 namespace {
 
-using monitoring::AlarmKind;
 using monitoring::Channel;
 
 // When the frame now being handled was decoded (for the debug lines only).
 QElapsedTimer g_frameClock;
-
-QString kindWord(AlarmKind kind)
-{
-    return monitoring::alarmKindName(kind);
-}
 
 } // namespace
 
@@ -118,7 +111,7 @@ void TfrmMain::showAlarmState()
     QStringList kinds;
     bool acknowledged = true;
     for (const monitoring::AlarmState& state : m_monitor->alarms().ringing()) {
-        kinds << kindWord(state.kind);
+        kinds << monitoring::alarmKindName(state.kind);
         acknowledged = acknowledged && state.acknowledged;
     }
     if (m_panel)

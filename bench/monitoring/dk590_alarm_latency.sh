@@ -7,11 +7,13 @@
 #        - from outside: from metersim's first byte of the first frame beyond the limit (its
 #          --log, seconds since its start) to the "alarm raised" line read from dk590's standard
 #          error.  This includes the 16 bytes on the line at 9600 baud (~17 ms), the pseudo-
-#          terminal and the pipe, and metersim's own start-up time (its clock starts after it
-#          was launched, so this figure errs on the long side).
-#   2. CPU: the program's CPU time while recording a row a second for SECONDS seconds, without
-#      alarms and with limits, sensor and link alarms on (the same ramping meter, so alarms
-#      ring, clear and are written to the events file), ROUNDS times each, alternating.
+#          terminal and the pipes.  metersim's clock is put on the wall clock by the time its
+#          first output line (the pseudo-terminal's path, printed as it starts) was read.
+#   2. CPU: the program's CPU time while recording a row a second for SECONDS seconds from the
+#      same ramping meter, ROUNDS times each, alternating: without alarms; with limits (0 and
+#      50 C, not crossed), sensor and link alarms on, the watch of an ordinary unattended run;
+#      and, for scale, with limits the ramp crosses every few seconds (alarms raised, cleared,
+#      written to the events file, the graph recoloured, the sound started and stopped).
 # Usage: bench/monitoring/dk590_alarm_latency.sh [BUILD_DIR] [SECONDS] [ROUNDS]
 set -euo pipefail
 
@@ -38,8 +40,8 @@ cleanup() {
 trap cleanup EXIT
 
 # Starts metersim (ramping) and dk590 on its port with the given options; stderr lines of
-# dk590 go to $1 prefixed with the wall time in seconds; the wall time metersim was
-# launched at is in sim_start.
+# dk590 go to $1 prefixed with the wall time in seconds; sim_start is the wall time of
+# metersim's clock zero.
 start_both() {
     local out=$1
     shift
@@ -47,12 +49,12 @@ start_both() {
     mkdir -p "$dir"
     printf '[RealTime]\r\nSampling Rate=1\r\n' > "$dir/dk590.INI"
     rm -f "$work/sim.out" "$work/sim.log"
-    sim_start=$EPOCHREALTIME
-    "$metersim" rtd --model 590 --ramp 20:30:6 --log "$work/sim.log" > "$work/sim.out" &
+    "$metersim" rtd --model 590 --ramp 20:30:6 --log "$work/sim.log" \
+        > >(while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done > "$work/sim.out") &
     sim_pid=$!
     for _ in $(seq 50); do [[ -s "$work/sim.out" ]] && break; sleep 0.1; done
     local pty
-    pty=$(head -n1 "$work/sim.out")
+    read -r sim_start pty < "$work/sim.out"
     "$program" -platform offscreen --port "$pty" --data-dir "$dir" --run --log-status "$@" \
         2> >(while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done > "$out") &
     app_pid=$!
@@ -128,12 +130,14 @@ measure() {
 
 echo "CPU while recording a row a second:"
 for _ in $(seq "$rounds"); do
-    measure "no alarms"
-    measure "alarms on" --alarm-high 25 --alarm-low 21 --alarm-sensor --alarm-link 30
+    measure "off"
+    measure "watching" --alarm-high 50 --alarm-low 0 --alarm-sensor --alarm-link 30
+    measure "ringing" --alarm-high 25 --alarm-low 21 --alarm-sensor --alarm-link 30
 done
 awk -v s="$seconds" '
-    { label = $1 " " $2; sum[label] += $3; n[label]++ }
+    { sum[$1] += $2; n[$1]++ }
     END {
-        off = sum["no alarms"] / n["no alarms"]; on = sum["alarms on"] / n["alarms on"]
-        printf "mean difference (alarms on - off): %+.4f %% of one core\n", 100 * (on - off) / 1e9 / s
+        off = sum["off"] / n["off"]
+        printf "mean difference, watching - off: %+.4f %% of one core\n", 100 * (sum["watching"] / n["watching"] - off) / 1e9 / s
+        printf "mean difference, ringing - off:  %+.4f %% of one core\n", 100 * (sum["ringing"] / n["ringing"] - off) / 1e9 / s
     }' "$work/cpu.txt"

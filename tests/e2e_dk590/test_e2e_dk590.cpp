@@ -568,10 +568,16 @@ TEST(Dk590EndToEnd, AlarmRingsOncePerCrossingAndRunsTheCommand)
         ASSERT_TRUE(downMatch.hasMatch()) << down.toStdString() << "\n" << app.seen().toStdString();
         EXPECT_LE(downMatch.captured(1).toDouble(), 24.0);
     }
+    // The command runs on its own: the program keeps running until its last run has been seen.
+    QDir env(envDir);
+    const QStringList raisedRuns = filesOnceThere(env, "raised-*", 2, 10000);
+    EXPECT_EQ(raisedRuns.size(), 2);
+    EXPECT_EQ(filesOnceThere(env, "cleared-*", 2, 10000).size(), 2);
     EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
 
     const QList<QByteArray> events = readAll(bench.dataDir.filePath("alarm-events.csv")).trimmed().split('\n');
-    ASSERT_EQ(events.size(), 5) << events.join('\n').constData();
+    // Four events, alternating, for the two crossings (a third may have begun before the end).
+    ASSERT_GE(events.size(), 5) << events.join('\n').constData();
     EXPECT_EQ(events[0], "time,channel,kind,event,value,unit,limit");
     const QRegularExpression line(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,T1,high,(raised|cleared),\d+\.\d\d,C,25$)");
     for (int i = 1; i < 5; ++i) {
@@ -581,10 +587,6 @@ TEST(Dk590EndToEnd, AlarmRingsOncePerCrossingAndRunsTheCommand)
     }
 
     // The command ran once for each event, with the event in its environment.
-    QDir env(envDir);
-    const QStringList raisedRuns = filesOnceThere(env, "raised-*", 2, 5000);
-    EXPECT_EQ(raisedRuns.size(), 2);
-    EXPECT_EQ(filesOnceThere(env, "cleared-*", 2, 5000).size(), 2);
     ASSERT_FALSE(raisedRuns.isEmpty());
     const QByteArray first = readAll(env.filePath(raisedRuns.first()));
     for (const char* variable : {"METER_ALARM_CHANNEL=T1", "METER_ALARM_KIND=high", "METER_ALARM_EVENT=raised",

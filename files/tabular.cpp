@@ -60,15 +60,9 @@ QString cannotWrite(const QString& path, const QString& reason)
 // one without a word. When the folder allows no temporary file, QSaveFile
 // falls back to writing in place; a failure is then still reported.
 template <typename MakeLine>
-WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, const WriteProgress& progress)
+bool putLines(QIODevice& device, qsizetype count, MakeLine makeLine, const WriteProgress& progress,
+              WriteResult& result)
 {
-    WriteResult result;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = cannotCreate(path, file.errorString());
-        return result;
-    }
     // Lines are gathered into blocks: one write per block, not per line.
     constexpr qsizetype kBlockBytes = 256 * 1024;
     QStringEncoder encoder(textEncoding());
@@ -78,7 +72,7 @@ WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, 
     auto flush = [&] {
         if (block.isEmpty())
             return true;
-        const bool written = file.write(block) == block.size();
+        const bool written = device.write(block) == block.size();
         block.clear();
         return written;
     };
@@ -93,18 +87,33 @@ WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, 
         block.truncate(end + kLineEnd.size() - block.constData());
         ++result.linesWritten;
         const bool more = !progress || progress(result.linesWritten);
-        if ((block.size() >= kBlockBytes || !more) && !flush()) {
-            result.error = cannotWrite(path, file.errorString());
-            file.cancelWriting();
-            result.linesWritten = 0;
-            return result;
-        }
+        if ((block.size() >= kBlockBytes || !more) && !flush())
+            return false;
         if (!more) {
             result.cancelled = true;
             break;
         }
     }
-    if (!flush() || !file.commit()) {
+    return flush();
+}
+
+template <typename MakeLine>
+WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, const WriteProgress& progress)
+{
+    WriteResult result;
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = cannotCreate(path, file.errorString());
+        return result;
+    }
+    if (!putLines(file, count, makeLine, progress, result)) {
+        result.error = cannotWrite(path, file.errorString());
+        file.cancelWriting();
+        result.linesWritten = 0;
+        return result;
+    }
+    if (!file.commit()) {
         result.error = cannotWrite(path, file.errorString());
         result.linesWritten = 0;
     }
@@ -151,22 +160,41 @@ QChar pellorvaneReaderSeparator(const QString& path)
     return lowerExtension(path) == QLatin1String(".csv") ? kComma : kTab;
 }
 
+namespace {
+
+// Makes line i of rows firstRow.. of a table: columns 1..C-1, each cell followed by the separator.
+auto tableLines(const TableSource& table, qsizetype firstRow, QChar separator)
+{
+    const qsizetype first = std::max<qsizetype>(firstRow, 1);
+    const int columns = table.columnCount();
+    return [&table, first, columns, separator](qsizetype i, QString& line) {
+        const qsizetype row = first - 1 + i;
+        for (int column = 1; column < columns; ++column) {
+            table.appendCellText(line, row, column);
+            line += separator;
+        }
+    };
+}
+
+} // namespace
+
 WriteResult WriteTableText(const QString& path, const TableSource& table, qsizetype firstRow,
                            qsizetype lastRow, QChar separator, const WriteProgress& progress)
 {
-    const qsizetype first = std::max<qsizetype>(firstRow, 1);
     const qsizetype count = clampedCount(firstRow, lastRow, table.rowCount());
-    const int columns = table.columnCount();
-    return writeLines(
-        path, count,
-        [&](qsizetype i, QString& line) {
-            const qsizetype row = first - 1 + i;
-            for (int column = 1; column < columns; ++column) {
-                table.appendCellText(line, row, column);
-                line += separator;
-            }
-        },
-        progress);
+    return writeLines(path, count, tableLines(table, firstRow, separator), progress);
+}
+
+WriteResult WriteTableText(QIODevice& device, const TableSource& table, qsizetype firstRow, qsizetype lastRow,
+                           QChar separator)
+{
+    WriteResult result;
+    const qsizetype count = clampedCount(firstRow, lastRow, table.rowCount());
+    if (!putLines(device, count, tableLines(table, firstRow, separator), {}, result)) {
+        result.error = QStringLiteral("Writing failed: %1.").arg(device.errorString());
+        result.linesWritten = 0;
+    }
+    return result;
 }
 
 QString chartValueText(double value, const QLocale& locale)

@@ -121,6 +121,10 @@ struct ReadResult {
 // left as it was.
 WriteResult WriteTableText(const QString& path, const TableSource& table, qsizetype firstRow,
                            qsizetype lastRow, QChar separator, const WriteProgress& progress = {});
+// The same lines into an open device, for a caller that replaces the file
+// its own way; the error names no file.
+WriteResult WriteTableText(QIODevice& device, const TableSource& table, qsizetype firstRow, qsizetype lastRow,
+                           QChar separator);
 
 // The value text of a chart point: "----" for 19999, "OL" for 9999, else
 // fixed-point with two decimals, the locale's decimal separator, "-" for

@@ -157,6 +157,13 @@ double Meter::wave(Time t, double centre, double amplitude, double periodSeconds
         + amplitude * 0.15 * std::sin(2.0 * std::numbers::pi * (s / (periodSeconds / 7.3) + phase * 3.0));
 }
 
+double rampAt(const Ramp& ramp, Time t)
+{
+    const double phase = std::fmod(seconds(t) / ramp.seconds, 2.0);
+    const double part = phase <= 1.0 ? phase : 2.0 - phase;
+    return ramp.from + (ramp.to - ramp.from) * part;
+}
+
 std::unique_ptr<Meter> Meter::create(const Options& options)
 {
     if (options.family == Family::Rtd)

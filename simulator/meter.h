@@ -19,6 +19,9 @@ namespace sim {
 
 using Time = std::chrono::microseconds;
 
+// The --ramp triangle (degrees C) at t.
+double rampAt(const Ramp& ramp, Time t);
+
 struct Emission {
     Time due{};
     std::vector<std::uint8_t> bytes;

@@ -102,8 +102,14 @@ struct Span {
     double min, max;
 };
 
+// "A:B:S", min <= A, B <= max, 0 < S.
+struct RampArgument {
+    std::optional<Ramp> Options::*to;
+    double min, max;
+};
+
 using Argument = std::variant<Flag, Whole<int>, Whole<std::uint32_t>, Number<double>, Number<std::optional<double>>,
-                              Text, HexBytes, BlockList, Span>;
+                              Text, HexBytes, BlockList, Span, RampArgument>;
 
 // Where an option shows in the usage text.
 enum class Place { Synopsis, SameLine, NextLine };
@@ -125,6 +131,7 @@ constexpr auto kTc = Family::Thermocouple;
 constexpr std::string_view kSeconds = "a number of seconds";
 constexpr std::string_view kFileName = "a file name";
 constexpr std::string_view kProbability = "a probability from 0 to 1";
+constexpr std::string_view kRamp = "A:B:S, degrees C from -200 to 1370 and seconds above 0";
 constexpr std::string_view kBlocks = "block numbers 0..1023, comma separated";
 
 // In the order of the usage text.
@@ -149,6 +156,8 @@ constexpr OptionRow kOptions[] = {
      .needs = kSeconds, .usage = "S", .place = Place::NextLine},
     {.name = "--silent-for", .argument = Span{&Options::silentFor, 0.0, 1e7}, .needs = "a span A:B in seconds, A <= B",
      .usage = "A:B"},
+    {.name = "--ramp", .argument = RampArgument{&Options::ramp, -200.0, 1370.0}, .needs = kRamp, .usage = "A:B:S",
+     .place = Place::NextLine},
     // RTD
     {.name = "--frame-interval", .family = kRtd, .argument = Number<double>{&Options::frameInterval, 0.01, 3600.0},
      .needs = "a number of seconds from 0.01 to 3600", .usage = "S"},
@@ -169,6 +178,9 @@ constexpr OptionRow kOptions[] = {
     {.name = "--type-j", .family = kTc, .argument = Flag{&Options::typeJ, true}, .models = {522, 523},
      .needsModel = "a K/J model (522 or 523)"},
     {.name = "--whole-degrees", .family = kTc, .argument = Flag{&Options::wholeDegrees, true}},
+    {.name = "--t2-ramp", .family = kTc, .argument = RampArgument{&Options::t2Ramp, -200.0, 1370.0}, .needs = kRamp,
+     .usage = "A:B:S", .place = Place::NextLine, .models = {521, 523},
+     .needsModel = "a two-channel model (521 or 523)"},
 };
 
 struct FamilyRow {
@@ -245,6 +257,19 @@ bool store(const HexBytes& a, const std::string& text, Options& o)
 bool store(const BlockList& a, const std::string& text, Options& o)
 {
     return parseBlockList(text, o.*a.to);
+}
+
+bool store(const RampArgument& a, const std::string& text, Options& o)
+{
+    const auto first = text.find(':');
+    const auto second = first == std::string::npos ? first : text.find(':', first + 1);
+    Ramp ramp;
+    if (second == std::string::npos || !parseDouble(text.substr(0, first), a.min, a.max, ramp.from)
+        || !parseDouble(text.substr(first + 1, second - first - 1), a.min, a.max, ramp.to)
+        || !parseDouble(text.substr(second + 1), 0.0, 1e7, ramp.seconds) || ramp.seconds <= 0.0)
+        return false;
+    o.*a.to = ramp;
+    return true;
 }
 
 bool store(const Span& a, const std::string& text, Options& o)

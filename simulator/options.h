@@ -13,6 +13,15 @@ namespace sim {
 
 enum class Family { Rtd, Thermocouple };
 
+// A reading that goes in a straight line from `from` to `to` (in °C) in
+// `seconds`, back to `from` in as many, and so on: it crosses every value
+// between them at known times.
+struct Ramp {
+    double from = 0.0;
+    double to = 0.0;
+    double seconds = 1.0;
+};
+
 struct Options {
     Family family = Family::Rtd;
     int model = 0;
@@ -26,6 +35,7 @@ struct Options {
     bool split = false;
     std::optional<double> silentAfter;                      // seconds
     std::optional<std::pair<double, double>> silentFor;     // [from, to) seconds
+    std::optional<Ramp> ramp;                               // the (main) reading instead of the wave
     bool lineRate = true;
     std::optional<double> runSeconds;                       // --seconds
     std::string linkPath;
@@ -49,6 +59,7 @@ struct Options {
     bool t2Overload = false;
     bool typeJ = false;
     bool wholeDegrees = false;
+    std::optional<Ramp> t2Ramp;                             // the sub reading of 521 and 523
 
     // Time of day shown by the RTD clock digits at switch-on, seconds after midnight.
     int clockStartSeconds = 12 * 3600;

@@ -145,7 +145,8 @@ void RtdMeter::sendBlock(Time now)
 
 double RtdMeter::valueC(Time t) const
 {
-    return std::round(wave(t, 23.45, 0.6, 120.0, 1) * 100.0) / 100.0;
+    const double c = m_options.ramp ? rampAt(*m_options.ramp, t) : wave(t, 23.45, 0.6, 120.0, 1);
+    return std::round(c * 100.0) / 100.0;
 }
 
 double RtdMeter::shownCurrentC(Time t) const

@@ -20,8 +20,8 @@ protected:
 private:
     bool twoChannel() const { return m_options.model == 521 || m_options.model == 523; }
     void command(Time now, char code);
-    double t1C(Time t) const { return wave(t, 25.0, 0.8, 90.0, 11); }
-    double t2C(Time t) const { return wave(t, 30.0, 0.8, 75.0, 12); }
+    double t1C(Time t) const { return m_options.ramp ? rampAt(*m_options.ramp, t) : wave(t, 25.0, 0.8, 90.0, 11); }
+    double t2C(Time t) const { return m_options.t2Ramp ? rampAt(*m_options.t2Ramp, t) : wave(t, 30.0, 0.8, 75.0, 12); }
     double rawMainC(Time t) const;
     double subC(Time t) const;
     double shownMainC(Time t) const;

@@ -566,6 +566,77 @@ void Chart::setShowAnnotations(bool on)
 }
 bool Chart::showAnnotations() const { return m_model.settings.showAnnotations; }
 
+// --- alarms -----------------------------------------------------------------------------
+
+QColor Chart::alarmColor() { return QColor(220, 0, 0); }
+QColor Chart::limitLineColor() { return QColor(230, 110, 0); }
+
+void Chart::setLimitLines(const QList<LimitLine>& lines)
+{
+    if (lines == m_limitLines)
+        return;
+    m_limitLines = lines;
+    // The Y range may take them in: as data, not only as look.
+    m_lookDirty = true;
+    markDirty();
+}
+
+void Chart::setSubsetAlarm(int subset, bool ringing)
+{
+    if (subset < 0)
+        return;
+    if (static_cast<size_t>(subset) >= m_alarmSubsets.size()) {
+        if (!ringing)
+            return;
+        m_alarmSubsets.resize(static_cast<size_t>(subset) + 1, false);
+    }
+    if (m_alarmSubsets[static_cast<size_t>(subset)] == ringing)
+        return;
+    m_alarmSubsets[static_cast<size_t>(subset)] = ringing;
+    markLookDirty();
+}
+
+bool Chart::subsetAlarm(int subset) const
+{
+    return subset >= 0 && static_cast<size_t>(subset) < m_alarmSubsets.size() &&
+           m_alarmSubsets[static_cast<size_t>(subset)];
+}
+
+void Chart::rebuildLimitLines()
+{
+    for (QCPItemStraightLine* line : m_limitItems)
+        m_plot->removeItem(line);
+    for (QCPItemText* text : m_limitTexts)
+        m_plot->removeItem(text);
+    m_limitItems.clear();
+    m_limitTexts.clear();
+    QPen pen(limitLineColor(), 1.5, Qt::DashLine);
+    for (const LimitLine& limit : m_limitLines) {
+        if (!std::isfinite(limit.value))
+            continue;
+        auto* line = new QCPItemStraightLine(m_plot);
+        line->setPen(pen);
+        line->setSelectable(false);
+        line->point1->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        line->point2->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        line->point1->setCoords(0.0, limit.value);
+        line->point2->setCoords(1.0, limit.value);
+        m_limitItems.push_back(line);
+        if (limit.label.isEmpty())
+            continue;
+        auto* text = new QCPItemText(m_plot);
+        text->setSelectable(false);
+        text->position->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        text->position->setTypeY(QCPItemPosition::ptPlotCoords);
+        text->position->setCoords(1.0, limit.value);
+        text->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+        text->setPadding(QMargins(3, 1, 3, 1));
+        text->setColor(limitLineColor());
+        text->setText(limit.label);
+        m_limitTexts.push_back(text);
+    }
+}
+
 // --- cursor prompt ----------------------------------------------------------------------
 
 void Chart::setCursorPromptTracking(bool on)
@@ -811,15 +882,21 @@ void Chart::applyLook()
     for (size_t i = 0; i < m_graphs.size(); ++i) {
         auto* g = static_cast<SplineGraph*>(m_graphs[i]);
         const ChartSubset& sub = m_model.subsets[i];
-        g->setPen(penFor(sub.lineType, sub.color));
+        const bool alarm = subsetAlarm(static_cast<int>(i));
+        const QColor color = alarm ? alarmColor() : sub.color;
+        QPen pen = penFor(sub.lineType, color);
+        if (alarm)
+            pen.setWidthF(pen.widthF() + 1.0);
+        g->setPen(pen);
         g->spline = s.plotting == PlottingMethod::Spline;
-        g->setScatterStyle(s.markPoints ? QCPScatterStyle(QCPScatterStyle::ssCircle, sub.color, 5)
+        g->setScatterStyle(s.markPoints ? QCPScatterStyle(QCPScatterStyle::ssCircle, color, 5)
                                         : QCPScatterStyle(QCPScatterStyle::ssNone));
         g->setName(sub.label);
         if (!sub.label.isEmpty())
             g->addToLegend(m_legend);
     }
     rebuildAnnotations();
+    rebuildLimitLines();
     layoutHeader();
 }
 
@@ -987,6 +1064,11 @@ void Chart::applyFullView()
         }
         m_plot->yAxis->setRange(a, b);
     } else if (haveData) {
+        const double near = std::max(values.size(), 1.0);
+        for (const LimitLine& limit : m_limitLines) {
+            if (std::isfinite(limit.value) && limit.value >= values.lower - near && limit.value <= values.upper + near)
+                values.expand(limit.value);
+        }
         const double pad = values.size() > 0 ? values.size() * 0.05 : 1.0;
         m_plot->yAxis->setRange(values.lower - pad, values.upper + pad);
     }

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QPixmap>
 #include <QWidget>
 
@@ -34,6 +35,13 @@ namespace ui {
 // shown unchanged, whatever the time zone.
 double oleToAxisKey(double oleDays);
 double axisKeyToOle(double key);
+
+// A horizontal line at a value (an alarm limit), with its label at the right.
+struct LimitLine {
+    double value = 0;
+    QString label; // "High 30 °C"
+    bool operator==(const LimitLine&) const = default;
+};
 
 class Chart : public QWidget {
     Q_OBJECT
@@ -128,6 +136,21 @@ public:
     void setShowAnnotations(bool on);
     bool showAnnotations() const;
 
+    // --- alarms -------------------------------------------------------------
+    // Dashed lines across the plot, in the Y unit the chart shows; not data,
+    // not in the saved state.  Automatic Y scaling takes in a limit that lies
+    // near the data (no farther from it than the data's own span, at least
+    // one degree), so the user sees how close the value is; a far one would
+    // squeeze the data to a flat line and stays outside until the value comes near.
+    void setLimitLines(const QList<LimitLine>& lines);
+    QList<LimitLine> limitLines() const { return m_limitLines; }
+    // While ringing, the subset's line and marks are drawn in the alarm
+    // colour, one pixel wider; its own colour comes back after.
+    void setSubsetAlarm(int subset, bool ringing);
+    bool subsetAlarm(int subset) const;
+    static QColor alarmColor();
+    static QColor limitLineColor();
+
     // --- cursor prompt ----------------------------------------------------
     void setCursorPromptTracking(bool on);
     bool cursorPromptTracking() const;
@@ -176,6 +199,7 @@ private:
     void applyFullView();
     void updateMarkSpacing();
     void rebuildAnnotations();
+    void rebuildLimitLines();
     void layoutHeader();
     void onSelectionAccepted(const QRect& rect);
     void onMouseMove(QMouseEvent* event);
@@ -193,6 +217,10 @@ private:
     std::vector<QCPGraph*> m_graphs;
     std::vector<QCPItemStraightLine*> m_annotationLines;
     std::vector<QCPItemText*> m_annotationTexts;
+    QList<LimitLine> m_limitLines;
+    std::vector<QCPItemStraightLine*> m_limitItems;
+    std::vector<QCPItemText*> m_limitTexts;
+    std::vector<bool> m_alarmSubsets;
     QTimer* m_redrawTimer = nullptr;
     bool m_dataDirty = true;
     bool m_lookDirty = true;

@@ -445,6 +445,10 @@ TEST(Options, RejectedCommandLines)
         {{"rtd", "--model", "590", "--seed", "4294967296"}, "--seed needs a whole number"},
         {{"rtd", "--model", "590", "--link", ""}, "--link needs a path"},
         {{"rtd", "--model", "590", "--bogus"}, "unknown option '--bogus'"},
+        {{"rtd", "--model", "590", "--ramp", "20:40"}, "--ramp needs A:B:S, degrees C from -200 to 1370 and seconds above 0"},
+        {{"rtd", "--model", "590", "--ramp", "20:40:0"}, "--ramp needs A:B:S, degrees C from -200 to 1370 and seconds above 0"},
+        {{"tc", "--model", "520", "--ramp", "20:1400:5"}, "--ramp needs A:B:S, degrees C from -200 to 1370 and seconds above 0"},
+        {{"tc", "--model", "522", "--t2-ramp", "1:2:3"}, "--t2-ramp needs a two-channel model (521 or 523)"},
     };
     for (const auto& row : rows) {
         const auto r = sim::parseArguments(row.args);
@@ -461,6 +465,23 @@ TEST(Options, RejectedCommandLines)
     const auto tc = parse({"tc", "--type-j", "--t2-overload", "--whole-degrees", "--model", "523", "--id-reply", "35:32"});
     EXPECT_TRUE(tc.typeJ && tc.t2Overload && tc.wholeDegrees);
     EXPECT_EQ(tc.idReply, (Bytes{0x35, 0x32}));
+    const auto ramps = parse({"tc", "--model", "521", "--ramp", "40:-20.5:7.5", "--t2-ramp", "0:0:1"});
+    ASSERT_TRUE(ramps.ramp && ramps.t2Ramp);
+    EXPECT_DOUBLE_EQ(ramps.ramp->from, 40.0);
+    EXPECT_DOUBLE_EQ(ramps.ramp->to, -20.5);
+    EXPECT_DOUBLE_EQ(ramps.ramp->seconds, 7.5);
+}
+
+// A ramp goes there and back, so that a limit between its ends is crossed
+// both ways once per period.
+TEST(Ramp, TriangleBetweenItsEnds)
+{
+    const sim::Ramp up{20.0, 40.0, 10.0};
+    for (auto [s, expected] : {std::pair{0.0, 20.0}, {5.0, 30.0}, {10.0, 40.0}, {12.5, 35.0}, {20.0, 20.0}, {25.0, 30.0}}) {
+        const auto at = std::chrono::duration_cast<sim::Time>(std::chrono::duration<double>(s));
+        EXPECT_NEAR(sim::rampAt(up, at), expected, 1e-9) << s;
+    }
+    EXPECT_NEAR(sim::rampAt({40.0, -20.0, 6.0}, 3s), 10.0, 1e-9);
 }
 
 TEST(Options, UsageText)
@@ -470,10 +491,12 @@ TEST(Options, UsageText)
               "  both: --seconds S  --link PATH  --log FILE  --no-line-rate  --seed N\n"
               "        --id-reply HEX  --no-id  --garbage P  --bad-end P  --split\n"
               "        --silent-after S  --silent-for A:B\n"
+              "        --ramp A:B:S\n"
               "  rtd (590, 589): --frame-interval S  --open  --overrange  --negative-overrange\n"
               "        --recording  --low-battery  --auto-off  --memory FILE\n"
               "        --bad-sum LIST  --drop LIST   (LIST: block numbers, comma separated)\n"
-              "  tc (520..523): --t1-overload  --t2-overload  --type-j  --whole-degrees\n");
+              "  tc (520..523): --t1-overload  --t2-overload  --type-j  --whole-degrees\n"
+              "        --t2-ramp A:B:S\n");
     EXPECT_TRUE(sim::parseArguments({"tc", "--link", "--help"}).help);
 }
 

@@ -70,7 +70,7 @@ TfrmPanel::TfrmPanel(const PanelGlyphs& glyphs, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmPanel"));
     setWindowTitle(QStringLiteral("PANEL"));
-    setFixedSize(face::kClientSize + QSize(0, kAlarmStripHeight));
+    setFixedSize(face::kClientSize);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
@@ -142,6 +142,7 @@ TfrmPanel::TfrmPanel(const PanelGlyphs& glyphs, QWidget* parent)
     alarmFont.setPixelSize(kAlarmPixelSize);
     alarmFont.setBold(true);
     lblAlarm->setFont(alarmFont);
+    lblAlarm->hide();
 
     btnClose = new PanelKey(face::kKeyClose, "btnClose", QStringLiteral("Close PANEL"), this);
     btnREL = new PanelKey(face::kKeyRel, "btnREL", QStringLiteral("REL button"), this);
@@ -170,6 +171,14 @@ void TfrmPanel::showAlarm(const QString& text, bool sounding)
     p.setColor(QPalette::Window, !text.isEmpty() && sounding ? alarm : QColor(Qt::white));
     p.setColor(QPalette::WindowText, sounding ? QColor(Qt::white) : alarm);
     lblAlarm->setPalette(p);
+}
+
+void TfrmPanel::setAlarmStripShown(bool shown)
+{
+    if (lblAlarm->isVisibleTo(this) == shown)
+        return;
+    lblAlarm->setVisible(shown);
+    setFixedSize(face::kClientSize + QSize(0, shown ? kAlarmStripHeight : 0));
 }
 
 QLabel* TfrmPanel::addPicture(const QRect& rect, const QPixmap& picture, const char* name)

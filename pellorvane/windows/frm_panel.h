@@ -54,6 +54,9 @@ public:
     // The strip under the meter: what rings ("ALARM T1 high"), empty when
     // nothing does; sounding: not yet acknowledged.
     void showAlarm(const QString& text, bool sounding);
+    // The strip is there only while some alarm is set: without alarms the
+    // window is exactly the meter.
+    void setAlarmStripShown(bool shown);
 
     QLabel* Image1 = nullptr;
     std::array<QLabel*, 4> MainD{};

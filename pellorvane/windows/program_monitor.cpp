@@ -66,6 +66,8 @@ void Program::wireMonitor()
     // The reading is judged the moment it is decoded, whether a row is due or not.
     connect(&m_link, &LinkController::frameDecoded, this, &Program::feedReadings);
     connect(&m_link, &LinkController::linkedChanged, &monitor, &monitoring::Monitor::setLinkUp);
+    // A link (re)made prepares the graph anew: its channels get their lines again.
+    connect(&m_link, &LinkController::linkedChanged, this, &Program::showAlarms);
 
     connect(&monitor, &monitoring::Monitor::alarmStateChanged, this, &Program::showAlarms);
     connect(&monitor, &monitoring::Monitor::scheduleChanged, this, &Program::showSchedule);
@@ -118,6 +120,7 @@ void Program::showAlarms()
             what << monitoring::channelName(channel);
     if (monitor.alarms().isRinging(Channel::T1, monitoring::AlarmKind::Link))
         what << QStringLiteral("LINK");
+    frmPanel->setAlarmStripShown(monitor.alarmSettings().anyOn());
     frmPanel->showAlarm(what.isEmpty() ? QString() : QStringLiteral("ALARM ") + what.join(u' '), sounding);
     frmPanel->lblAlarm->setToolTip(monitor.statusText());
 
@@ -172,6 +175,12 @@ void Program::saveScheduledTable(const QString& file, bool stop)
         m_recording.graphPause();
         m_recording.listPause();
     }
+    if (file.isEmpty()) {
+        // A schedule without a file name (stopped by the user before one was set): nothing to write.
+        m_monitor->tableSaved(file, stop, QString());
+        showSchedule();
+        return;
+    }
     TabularModel& model = *frmList->model();
     const qsizetype rows = model.recordedRows();
     const QChar separator = monitoring::scheduledSaveSeparator(monitoring::Program::Pellorvane, file);
@@ -192,6 +201,7 @@ void Program::AlarmsClick()
     if (!chosen)
         return;
     m_monitor->setAlarmSettings(*chosen);
+    m_alerts->refresh();
     if (const QString error = m_settings.saveAlarms(*chosen); !error.isEmpty())
         frmMain->showMessage(QStringLiteral("The alarm settings were not saved: ") + error);
     showAlarms();

@@ -252,6 +252,9 @@ void Program::ExitProgram()
     if (m_exiting)
         return;
     m_exiting = true;
+    // A scheduled recording ends as at a stop by the user: its table is saved before the program goes.
+    if (m_monitor && m_monitor->schedulePhase() == monitoring::Schedule::Phase::Recording)
+        m_monitor->recordingStoppedByUser();
     frmMain->setBusyCursor(true);
     const QString error = m_link.ExitProgram();
     if (!error.isEmpty())

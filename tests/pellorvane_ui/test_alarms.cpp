@@ -246,6 +246,24 @@ TEST_F(PellAlarms, UserPauseEndsAScheduledRunAndCancelledDialogsChangeNothing)
     EXPECT_TRUE(text.contains("\t12.3\tC\t45.6\tC\tK\t"));
 }
 
+TEST_F(PellAlarms, ExitDuringAScheduledRecordingSavesItsTable)
+{
+    QTemporaryDir out;
+    monitoring::ScheduleSettings schedule;
+    schedule.stopAfterSeconds = 3600;
+    schedule.saveTo = out.filePath("run.txt");
+    armSchedule = true;
+    start({}, schedule);
+    tick();
+    tick();
+    ASSERT_GT(program->frmList->model()->recordedRows(), 0);
+    program->ExitProgram();
+    EXPECT_EQ(monitor->schedulePhase(), monitoring::Schedule::Phase::Finished);
+    QFile saved(out.filePath("run.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count('\n'), program->frmList->model()->recordedRows());
+}
+
 TEST(PellorvaneMonitoringSettings, KeptInTheSettingsFileBesideTheSevenValuesAcrossAnExit)
 {
     QTemporaryDir dir;

@@ -21,6 +21,7 @@
 #include "ui_common/schedule_dialog.h"
 
 #include <QAction>
+#include <QLoggingCategory>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -30,6 +31,9 @@ namespace pellorvane {
 using monitoring::Channel;
 
 namespace {
+
+// With the frames' category (meter.tc.frames), the time from a decoded frame to its alarm on screen.
+Q_LOGGING_CATEGORY(lcAlarmShown, "meter.tc.alarm", QtWarningMsg)
 
 QString limitLabel(Channel channel, const char* kind, double value, monitoring::Unit unit)
 {
@@ -146,6 +150,7 @@ void Program::showAlarms()
     frmGraph->redraw();
 
     showSchedule();
+    qCDebug(lcAlarmShown) << "shown" << monitor.statusText();
 }
 
 void Program::showSchedule()

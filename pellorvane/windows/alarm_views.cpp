@@ -36,14 +36,18 @@ MonitorStatus::MonitorStatus(QMainWindow* window)
     alarm->setMargin(2);
     schedule = new QLabel(bar);
     schedule->setObjectName(QStringLiteral("lblSchedule"));
-    bar->addWidget(alarm, 1);
-    bar->addPermanentWidget(schedule);
+    // Long texts (a file name) are cut rather than widen the window; the tips hold them whole.
+    for (QLabel* label : {alarm, schedule})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addWidget(alarm, 3);
+    bar->addWidget(schedule, 2);
     bar->hide();
 }
 
 void MonitorStatus::show(const QString& alarmText, bool sounding, const QString& scheduleText)
 {
     alarm->setText(alarmText);
+    alarm->setToolTip(alarmText);
     alarm->setVisible(!alarmText.isEmpty());
     // Ringing: white on the alarm colour; acknowledged: the alarm colour on the bar.
     const QString colour = ui::Chart::alarmColor().name();
@@ -51,6 +55,7 @@ void MonitorStatus::show(const QString& alarmText, bool sounding, const QString&
                          : sounding ? QStringLiteral("QLabel { color: white; background: %1; font-weight: bold; }").arg(colour)
                                     : QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(colour));
     schedule->setText(scheduleText);
+    schedule->setToolTip(scheduleText);
     schedule->setVisible(!scheduleText.isEmpty());
     m_window->statusBar()->setVisible(!alarmText.isEmpty() || !scheduleText.isEmpty());
 }

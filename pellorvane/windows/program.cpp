@@ -193,6 +193,9 @@ void Program::Timer1Timer()
     const QScreen* screen = frmMain->screen() ? frmMain->screen() : QGuiApplication::primaryScreen();
     if (screen && screen->geometry().width() < kRecommendedScreenWidth && m_settings.values().ShowReso != 0)
         frmResolu->show();
+    // A meter that does not answer at start counts as a lost link from now on.
+    if (m_monitor && !m_link.Linked())
+        m_monitor->setLinkUp(false);
     // After the reconnection, which sets both recordings' switches: a schedule
     // that starts at once starts them again.
     if (m_monitor && m_armSchedule) {

@@ -246,6 +246,21 @@ TEST_F(PellAlarms, UserPauseEndsAScheduledRunAndCancelledDialogsChangeNothing)
     EXPECT_TRUE(text.contains("\t12.3\tC\t45.6\tC\tK\t"));
 }
 
+TEST_F(PellAlarms, AStoredMeterThatNeverAnswersRingsTheLinkAlarm)
+{
+    frame.clear();   // the port is there, the meter silent
+    monitoring::AlarmSettings alarms;
+    alarms.linkAlarm = true;
+    alarms.linkSeconds = 0.5;
+    start(alarms);
+    ASSERT_FALSE(link->Linked());
+    clock.advance(1000);
+    for (int i = 0; i < 60 && program->frmPanel->lblAlarm->text().isEmpty(); ++i)
+        QTest::qWait(50);
+    EXPECT_EQ(program->frmPanel->lblAlarm->text(), "ALARM LINK");
+    EXPECT_TRUE(monitor->alarms().isRinging(Channel::T1, monitoring::AlarmKind::Link));
+}
+
 TEST_F(PellAlarms, ExitDuringAScheduledRecordingSavesItsTable)
 {
     QTemporaryDir out;

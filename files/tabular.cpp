@@ -53,17 +53,14 @@ QString cannotWrite(const QString& path, const QString& reason)
     return QStringLiteral("Writing the file \"%1\" failed: %2. The file was not saved.").arg(path, reason);
 }
 
-// Lines are built one at a time and handed here. The file is a QSaveFile:
-// a completed write and a write the user cancelled are both committed (the
-// lines written so far are what the user asked to keep), while a write that
-// fails midway is discarded, so a truncated file never replaces the previous
-// one without a word. When the folder allows no temporary file, QSaveFile
-// falls back to writing in place; a failure is then still reported.
+// Lines are built one at a time, encoded, gathered into blocks and written
+// to device.  False when a write failed; linesWritten counts the lines handed
+// to the device so far.
 template <typename MakeLine>
-bool putLines(QIODevice& device, qsizetype count, MakeLine makeLine, const WriteProgress& progress,
-              WriteResult& result)
+bool writeLinesTo(QIODevice& device, qsizetype count, MakeLine makeLine, const WriteProgress& progress,
+                  WriteResult& result)
 {
-    // Lines are gathered into blocks: one write per block, not per line.
+    // One write per block, not per line.
     constexpr qsizetype kBlockBytes = 256 * 1024;
     QStringEncoder encoder(textEncoding());
     QString line;
@@ -97,6 +94,12 @@ bool putLines(QIODevice& device, qsizetype count, MakeLine makeLine, const Write
     return flush();
 }
 
+// The file is a QSaveFile: a completed write and a write the user cancelled
+// are both committed (the lines written so far are what the user asked to
+// keep), while a write that fails midway is discarded, so a truncated file
+// never replaces the previous one without a word. When the folder allows no
+// temporary file, QSaveFile falls back to writing in place; a failure is then
+// still reported.
 template <typename MakeLine>
 WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, const WriteProgress& progress)
 {
@@ -107,7 +110,7 @@ WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, 
         result.error = cannotCreate(path, file.errorString());
         return result;
     }
-    if (!putLines(file, count, makeLine, progress, result)) {
+    if (!writeLinesTo(file, count, makeLine, progress, result)) {
         result.error = cannotWrite(path, file.errorString());
         file.cancelWriting();
         result.linesWritten = 0;
@@ -162,14 +165,12 @@ QChar pellorvaneReaderSeparator(const QString& path)
 
 namespace {
 
-// Makes line i of rows firstRow.. of a table: columns 1..C-1, each cell followed by the separator.
-auto tableLines(const TableSource& table, qsizetype firstRow, QChar separator)
+// Line i of rows firstRow.. of table: columns 1..C-1, each followed by the separator.
+auto tableLine(const TableSource& table, qsizetype firstRow, QChar separator)
 {
-    const qsizetype first = std::max<qsizetype>(firstRow, 1);
-    const int columns = table.columnCount();
-    return [&table, first, columns, separator](qsizetype i, QString& line) {
+    return [&table, first = std::max<qsizetype>(firstRow, 1), separator](qsizetype i, QString& line) {
         const qsizetype row = first - 1 + i;
-        for (int column = 1; column < columns; ++column) {
+        for (int column = 1; column < table.columnCount(); ++column) {
             table.appendCellText(line, row, column);
             line += separator;
         }
@@ -182,7 +183,7 @@ WriteResult WriteTableText(const QString& path, const TableSource& table, qsizet
                            qsizetype lastRow, QChar separator, const WriteProgress& progress)
 {
     const qsizetype count = clampedCount(firstRow, lastRow, table.rowCount());
-    return writeLines(path, count, tableLines(table, firstRow, separator), progress);
+    return writeLines(path, count, tableLine(table, firstRow, separator), progress);
 }
 
 WriteResult WriteTableText(QIODevice& device, const TableSource& table, qsizetype firstRow, qsizetype lastRow,
@@ -190,8 +191,8 @@ WriteResult WriteTableText(QIODevice& device, const TableSource& table, qsizetyp
 {
     WriteResult result;
     const qsizetype count = clampedCount(firstRow, lastRow, table.rowCount());
-    if (!putLines(device, count, tableLines(table, firstRow, separator), {}, result)) {
-        result.error = QStringLiteral("Writing failed: %1.").arg(device.errorString());
+    if (!writeLinesTo(device, count, tableLine(table, firstRow, separator), {}, result)) {
+        result.error = QStringLiteral("Writing the table failed: %1.").arg(device.errorString());
         result.linesWritten = 0;
     }
     return result;

@@ -121,8 +121,9 @@ struct ReadResult {
 // left as it was.
 WriteResult WriteTableText(const QString& path, const TableSource& table, qsizetype firstRow,
                            qsizetype lastRow, QChar separator, const WriteProgress& progress = {});
-// The same lines into an open device, for a caller that replaces the file
-// its own way; the error names no file.
+
+// The same rows written to an open device (a file that another piece
+// replaces atomically); the error says what failed, without a file name.
 WriteResult WriteTableText(QIODevice& device, const TableSource& table, qsizetype firstRow, qsizetype lastRow,
                            QChar separator);
 

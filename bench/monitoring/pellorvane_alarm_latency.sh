@@ -5,9 +5,9 @@
 #     and the status bars (meter.tc.alarm "shown", logged once they are set;
 #     the repaint follows in the same turn of the event loop), over the
 #     crossings of a ramp during LATENCY_SECONDS;
-#   - CPU time of the program recording at 1 s for SECONDS seconds without
-#     alarms and then with alarms on (limits crossed by the ramp, sensor and
-#     link alarms, the events file), on the same ramp.
+#   - CPU time of the program recording at 1 s for SECONDS seconds on the
+#     same ramp: without alarms, with alarms set that stay quiet, and with a
+#     limit the ramp crosses (an alarm raised and cleared every 8 s).
 # Usage: bench/monitoring/pellorvane_alarm_latency.sh [BUILD_DIR] [SECONDS] [LATENCY_SECONDS]
 set -euo pipefail
 
@@ -103,12 +103,16 @@ measure() { # label extra-options...
     after=$(cpu_ns)
     stop
     awk -v label="$label" -v ns=$((after - before)) -v s="$seconds" \
-        'BEGIN { printf "%-12s CPU %.1f ms in %d s = %.3f %% of a core\n", label, ns / 1e6, s, ns / 1e7 / s }'
+        'BEGIN { printf "%-8s CPU %.1f ms in %d s = %.3f %% of a core\n", label, ns / 1e6, s, ns / 1e7 / s }'
     echo $((after - before)) > "$work/cpu.$label"
 }
-measure "alarms off"
-measure "alarms on" --alarm-high 30 --alarm-low T2=10 --alarm-sensor --alarm-link 30
-off=$(cat "$work/cpu.alarms off")
-on=$(cat "$work/cpu.alarms on")
-awk -v off="$off" -v on="$on" -v s="$seconds" \
-    'BEGIN { printf "difference: %+.3f %% of a core (target: at most +0.05 %%)\n", (on - off) / 1e7 / s }'
+# Alarms set but quiet (the usual unattended run), and alarms that ring and
+# clear every 8 s (each time: the events file, the notification, the sound).
+measure "off"
+measure "set" --alarm-high 100 --alarm-low 0 --alarm-high T2=100 --alarm-sensor --alarm-link 30
+measure "ringing" --alarm-high 30 --alarm-low T2=10 --alarm-sensor --alarm-link 30
+off=$(cat "$work/cpu.off")
+for label in set ringing; do
+    awk -v off="$off" -v on="$(cat "$work/cpu.$label")" -v s="$seconds" -v label="$label" \
+        'BEGIN { printf "%-8s - off: %+.3f %% of a core (target: at most +0.05 %%)\n", label, (on - off) / 1e7 / s }'
+done

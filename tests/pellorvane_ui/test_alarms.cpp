@@ -261,6 +261,28 @@ TEST_F(PellAlarms, AStoredMeterThatNeverAnswersRingsTheLinkAlarm)
     EXPECT_TRUE(monitor->alarms().isRinging(Channel::T1, monitoring::AlarmKind::Link));
 }
 
+TEST_F(PellAlarms, AutosaveWritesTheTableAndTheRecordingGoesOn)
+{
+    QTemporaryDir out;
+    monitoring::ScheduleSettings schedule;
+    schedule.autosaveMinutes = 1;
+    schedule.saveTo = out.filePath("run.csv");
+    armSchedule = true;
+    start({}, schedule);
+    tick();
+    tick();
+    const QString file = out.filePath("run.csv");
+    ASSERT_FALSE(QFile::exists(file));
+    clock.advance(60000);   // the schedule's once-a-second poll finds the autosave due
+    for (int i = 0; i < 60 && !QFile::exists(file); ++i)
+        QTest::qWait(50);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count('\n'), program->frmList->model()->recordedRows());
+    EXPECT_EQ(monitor->schedulePhase(), monitoring::Schedule::Phase::Recording);
+    EXPECT_TRUE(recording->ListRunning());
+}
+
 TEST_F(PellAlarms, ExitDuringAScheduledRecordingSavesItsTable)
 {
     QTemporaryDir out;

@@ -4,7 +4,10 @@
 #include "ui_common/program_icon.h"
 
 #include <QAction>
+#include <QAudioDevice>
 #include <QLoggingCategory>
+#include <QMediaDevices>
+#include <QMenu>
 #include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -14,6 +17,28 @@ namespace ui {
 namespace {
 
 Q_LOGGING_CATEGORY(lcAlarmSound, "meter.alarm.sound", QtWarningMsg)
+
+QtMessageHandler g_outerHandler = nullptr;
+
+// The sound system's client says on standard error that it found no sound
+// server; for us that is only a machine without sound, not worth a line
+// among the program's status lines.
+void quietAudioProbe(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("PulseAudioService:")))
+        return;
+    if (g_outerHandler)
+        g_outerHandler(type, context, message);
+}
+
+bool haveSoundDevice()
+{
+    g_outerHandler = qInstallMessageHandler(quietAudioProbe);
+    const bool have = !QMediaDevices::defaultAudioOutput().isNull();
+    // g_outerHandler stays: a line from the sound client's own thread may still arrive.
+    qInstallMessageHandler(g_outerHandler);
+    return have;
+}
 
 QString programTitle(monitoring::Program program)
 {
@@ -36,21 +61,15 @@ AlarmAlerts::AlarmAlerts(monitoring::Monitor& monitor, QSystemTrayIcon* tray, QO
         m_ownTray = true;
     }
 
-    m_sound = new QSoundEffect(this);
-    m_sound->setSource(QUrl(soundSource()));
-    m_sound->setLoopCount(QSoundEffect::Infinite);
-    // Without a sound device the effect fails quietly; the log says so once, for whoever looks.
-    connect(m_sound, &QSoundEffect::statusChanged, this, [this] {
-        if (m_sound->status() == QSoundEffect::Error && !m_soundErrorLogged) {
-            m_soundErrorLogged = true;
-            qCDebug(lcAlarmSound) << "the alarm sound cannot be played:" << m_sound->source();
-        }
-    });
-
     m_acknowledge = new QAction(QStringLiteral("Acknowledge"), this);
     m_acknowledge->setObjectName(QStringLiteral("actAcknowledge"));
     m_acknowledge->setToolTip(QStringLiteral("Silence the alarm; it stays shown until the value is back inside"));
     connect(m_acknowledge, &QAction::triggered, this, [this] { m_monitor.acknowledgeAll(); });
+    if (m_ownTray) {
+        m_trayMenu = std::make_unique<QMenu>();
+        m_trayMenu->addAction(m_acknowledge);
+        m_tray->setContextMenu(m_trayMenu.get());
+    }
 
     connect(&monitor, &monitoring::Monitor::alarmStateChanged, this, &AlarmAlerts::onStateChanged);
     connect(&monitor, &monitoring::Monitor::alarmEvents, this, [this](const QList<monitoring::AlarmEvent>& events) {
@@ -74,7 +93,35 @@ AlarmAlerts::AlarmAlerts(monitoring::Monitor& monitor, QSystemTrayIcon* tray, QO
 
 AlarmAlerts::~AlarmAlerts()
 {
-    m_sound->stop();
+    if (m_ownTray)
+        m_tray->setContextMenu(nullptr);
+    if (m_sound)
+        m_sound->stop();
+}
+
+bool AlarmAlerts::makeSound()
+{
+    if (m_sound)
+        return true;
+    // The sound system is asked only when an alarm first rings: a run without alarms never touches it.
+    if (m_soundChecked)
+        return false;
+    m_soundChecked = true;
+    if (!haveSoundDevice()) {
+        qCDebug(lcAlarmSound) << "no sound device: the alarm is shown, not heard";
+        return false;
+    }
+    m_sound = new QSoundEffect(this);
+    m_sound->setSource(QUrl(soundSource()));
+    m_sound->setLoopCount(QSoundEffect::Infinite);
+    // A device that fails later fails quietly; the log says so once, for whoever looks.
+    connect(m_sound, &QSoundEffect::statusChanged, this, [this] {
+        if (m_sound->status() == QSoundEffect::Error && !m_soundErrorLogged) {
+            m_soundErrorLogged = true;
+            qCDebug(lcAlarmSound) << "the alarm sound cannot be played:" << m_sound->source();
+        }
+    });
+    return true;
 }
 
 void AlarmAlerts::refresh()
@@ -92,9 +139,9 @@ void AlarmAlerts::onStateChanged()
     m_acknowledge->setEnabled(wanted);
     if (wanted != m_playing) {
         m_playing = wanted;
-        if (wanted)
+        if (wanted && makeSound())
             m_sound->play();
-        else
+        else if (!wanted && m_sound)
             m_sound->stop();
     }
     refresh();

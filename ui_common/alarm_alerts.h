@@ -9,7 +9,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QAction;
+class QMenu;
 class QSoundEffect;
 class QSystemTrayIcon;
 
@@ -24,18 +27,21 @@ class AlarmAlerts : public QObject {
 public:
     // tray: the program's own notification-area icon (Pellorvane's), used
     // as it is; without one, the alerts make their own, shown while an
-    // alarm is set.
+    // alarm is set, with "Acknowledge" in its menu.
     explicit AlarmAlerts(monitoring::Monitor& monitor, QSystemTrayIcon* tray = nullptr, QObject* parent = nullptr);
     ~AlarmAlerts() override;
 
     // "Acknowledge": silences what rings; enabled while the sound is wanted.
     QAction* acknowledgeAction() const { return m_acknowledge; }
 
-    // Call after new alarm settings: the own icon is shown only while some alarm is set.
+    // Shows or hides the own icon as alarms are set; the monitor's
+    // alarmStateChanged (also sent for new settings) calls it already.
     void refresh();
 
     // The sound is playing (or would be, on a machine without a sound device).
     bool soundPlaying() const { return m_playing; }
+    // A sound device was found when the sound was first wanted.
+    bool soundDevice() const { return m_sound != nullptr; }
     // The last notification (also when no notification area could show it).
     QString lastNotificationTitle() const { return m_lastTitle; }
     QString lastNotificationText() const { return m_lastText; }
@@ -50,14 +56,17 @@ signals:
 
 private:
     void onStateChanged();
+    bool makeSound();
     void notify(const QString& title, const QString& text, bool critical);
 
     monitoring::Monitor& m_monitor;
     QSystemTrayIcon* m_tray = nullptr;
     bool m_ownTray = false;
+    std::unique_ptr<QMenu> m_trayMenu; // a menu has no QObject parent here: no window owns it
     QSoundEffect* m_sound = nullptr;
     QAction* m_acknowledge = nullptr;
     bool m_playing = false;
+    bool m_soundChecked = false;
     bool m_soundErrorLogged = false;
     QString m_lastTitle;
     QString m_lastText;

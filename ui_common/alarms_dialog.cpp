@@ -22,6 +22,7 @@ using monitoring::Channel;
 using monitoring::Unit;
 
 constexpr Channel kChannels[] = {Channel::T1, Channel::T2};
+constexpr int kNumberBoxWidth = 90; // room for "-1234.56"
 
 QComboBox* unitBox(QWidget* parent)
 {
@@ -57,6 +58,7 @@ AlarmsDialog::AlarmsDialog(bool twoChannels, QWidget* parent) : QDialog(parent),
             const bool high = limit == &rows.high;
             limit->on = new QCheckBox(high ? QStringLiteral("High limit") : QStringLiteral("Low limit"), limits);
             limit->value = new QLineEdit(limits);
+            limit->value->setMaximumWidth(kNumberBoxWidth);
             limit->unit = unitBox(limits);
             grid->addWidget(limit->on, row, 1);
             grid->addWidget(limit->value, row, 2);
@@ -74,7 +76,7 @@ AlarmsDialog::AlarmsDialog(bool twoChannels, QWidget* parent) : QDialog(parent),
     }
     // With one channel its name says nothing.
     channelRows[0].name->setVisible(twoChannels);
-    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(4, 1);
     layout->addWidget(limits);
 
     auto* general = new QGroupBox(QStringLiteral("When an alarm rings"), this);
@@ -84,6 +86,8 @@ AlarmsDialog::AlarmsDialog(bool twoChannels, QWidget* parent) : QDialog(parent),
     sensor = new QCheckBox(QStringLiteral("Sensor fault (OPEN, OL)"), general);
     link = new QCheckBox(QStringLiteral("Link lost for"), general);
     linkSeconds = new QLineEdit(general);
+    for (QLineEdit* box : {hysteresis, delay, linkSeconds})
+        box->setMaximumWidth(kNumberBoxWidth);
     form->addWidget(new QLabel(QStringLiteral("Hysteresis"), general), 0, 0);
     form->addWidget(hysteresis, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("degrees: back inside by this much before it rings again"), general),
@@ -95,6 +99,7 @@ AlarmsDialog::AlarmsDialog(bool twoChannels, QWidget* parent) : QDialog(parent),
     form->addWidget(link, 3, 0);
     form->addWidget(linkSeconds, 3, 1);
     form->addWidget(new QLabel(QStringLiteral("seconds"), general), 3, 2);
+    form->setColumnStretch(2, 1);
     connect(link, &QCheckBox::toggled, this, &AlarmsDialog::updateEnabled);
     layout->addWidget(general);
 

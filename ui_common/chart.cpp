@@ -632,6 +632,7 @@ void Chart::rebuildLimitLines()
         text->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
         text->setPadding(QMargins(3, 1, 3, 1));
         text->setColor(limitLineColor());
+        text->setBrush(QColor(255, 255, 255, 200)); // readable where the data line passes
         text->setText(limit.label);
         m_limitTexts.push_back(text);
     }

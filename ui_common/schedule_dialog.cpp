@@ -27,6 +27,8 @@ namespace {
 
 constexpr qint64 kUnitSeconds[] = {1, 60, 3600}; // the items of stopAfterUnit
 constexpr int kStartTimeStep = 60;               // a new start time: the next whole minute
+constexpr int kNumberBoxWidth = 90;
+constexpr int kFileBoxWidth = 380;               // a whole path with its fields in view
 
 // Whole numbers only: a count of rows or minutes is never "1.5".
 std::optional<qint64> readWhole(const QString& text)
@@ -77,6 +79,8 @@ ScheduleDialog::ScheduleDialog(QWidget* parent) : QDialog(parent)
     stopAfterUnit->addItems({QStringLiteral("s"), QStringLiteral("min"), QStringLiteral("h")});
     stopAfterRows = new QCheckBox(QStringLiteral("After"), stop);
     stopAfterRowsValue = new QLineEdit(stop);
+    stopAfterValue->setMaximumWidth(kNumberBoxWidth);
+    stopAfterRowsValue->setMaximumWidth(kNumberBoxWidth);
     stopGrid->addWidget(stopAfter, 0, 0);
     stopGrid->addWidget(stopAfterValue, 0, 1);
     stopGrid->addWidget(stopAfterUnit, 0, 2);
@@ -91,6 +95,7 @@ ScheduleDialog::ScheduleDialog(QWidget* parent) : QDialog(parent)
     auto* file = new QGroupBox(QStringLiteral("Table file"), this);
     auto* fileGrid = new QGridLayout(file);
     saveTo = new QLineEdit(file);
+    saveTo->setMinimumWidth(kFileBoxWidth);
     browse = new QPushButton(QStringLiteral("Browse…"), file);
     patternHint = new QLabel(QStringLiteral("%Y year, %m month, %d day, %H hour, %M minute, %S second of the "
                                             "start; the extension chooses the format, as Save does."),
@@ -98,6 +103,7 @@ ScheduleDialog::ScheduleDialog(QWidget* parent) : QDialog(parent)
     patternHint->setWordWrap(true);
     autosave = new QCheckBox(QStringLiteral("Autosave every"), file);
     autosaveMinutes = new QLineEdit(file);
+    autosaveMinutes->setMaximumWidth(kNumberBoxWidth);
     fileGrid->addWidget(new QLabel(QStringLiteral("Save to"), file), 0, 0);
     fileGrid->addWidget(saveTo, 0, 1, 1, 2);
     fileGrid->addWidget(browse, 0, 3);

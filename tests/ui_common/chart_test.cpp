@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace {
@@ -466,3 +467,126 @@ TEST_F(ChartTest, PrintsOneLandscapePage)
 }
 
 } // namespace
+
+// --- limit lines and the alarm colour ---------------------------------------------------------
+
+namespace alarms {
+
+// The horizontal limit lines on the plot: value -> dashed.
+std::map<double, bool> limitLinesDrawn(ui::Chart& chart)
+{
+    chart.redraw();
+    std::map<double, bool> out;
+    for (int i = 0; i < chart.plot()->itemCount(); ++i)
+        if (auto* line = qobject_cast<QCPItemStraightLine*>(chart.plot()->item(i));
+            line && line->point1->typeX() == QCPItemPosition::ptAxisRectRatio)
+            out[line->point1->value()] = line->pen().style() == Qt::DashLine;
+    return out;
+}
+
+// Pixels close to the colour (antialiased lines are rarely drawn in it exactly).
+int pixelsOfColour(const QImage& image, const QColor& colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) < 60)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace alarms
+
+TEST_F(ChartTest, LimitLinesAreDrawnLabelledAndRemoved)
+{
+    chart.setLimitLines({{30.0, "High 30 °C"}, {-5.5, "Low -5.5 °C"}});
+    EXPECT_EQ(alarms::limitLinesDrawn(chart), (std::map<double, bool>{{-5.5, true}, {30.0, true}}));
+    QStringList labels;
+    for (int i = 0; i < chart.plot()->itemCount(); ++i)
+        if (auto* text = qobject_cast<QCPItemText*>(chart.plot()->item(i));
+            text && text->color() == ui::Chart::limitLineColor())
+            labels << text->text();
+    labels.sort();
+    EXPECT_EQ(labels, QStringList({"High 30 °C", "Low -5.5 °C"}));
+    // Not data: no graph point, not in the saved state.
+    EXPECT_TRUE(chart.plot()->graph(0)->data()->isEmpty());
+    ui::Chart other;
+    ASSERT_TRUE(other.restoreState(chart.saveState()));
+    EXPECT_TRUE(other.limitLines().isEmpty());
+
+    // A print is painted from the same plot: the lines are on it, and gone after removal.
+    const QColor limitColour = ui::Chart::limitLineColor();
+    // Two dashed lines of about 700 pixels, half of them drawn.
+    EXPECT_GT(alarms::pixelsOfColour(chart.toPixmap(800, 500).toImage(), limitColour), 500);
+    chart.setLimitLines({});
+    EXPECT_TRUE(alarms::limitLinesDrawn(chart).empty());
+    EXPECT_EQ(alarms::pixelsOfColour(chart.toPixmap(800, 500).toImage(), limitColour), 0);
+}
+
+TEST_F(ChartTest, AutomaticScaleTakesInNearLimitsOnly)
+{
+    chart.setManualScaleY(false);
+    chart.setPoint(0, 0, kDay + 10 * kSecond, 20.0f);
+    chart.setPoint(0, 1, kDay + 20 * kSecond, 25.0f);
+    struct Case {
+        double limit;
+        bool shown;
+    };
+    // The data span 5 degrees: a limit up to 5 beyond it is taken in.
+    for (const Case c : {Case{30.0, true}, Case{15.0, true}, Case{22.0, true}, Case{31.0, false},
+                         Case{1370.0, false}, Case{-200.0, false}}) {
+        SCOPED_TRACE(c.limit);
+        chart.setLimitLines({{c.limit, "limit"}});
+        chart.redraw();
+        const bool inside = chart.visibleMinY() < c.limit && c.limit < chart.visibleMaxY();
+        EXPECT_EQ(inside, c.shown);
+        // The data always stay in view and are never squeezed by a far limit.
+        EXPECT_LT(chart.visibleMinY(), 20.0);
+        EXPECT_GT(chart.visibleMaxY(), 25.0);
+        EXPECT_LT(chart.visibleMaxY() - chart.visibleMinY(), 12.0);
+    }
+    // A manual range is the user's: limits change nothing.
+    chart.setManualRangeY(-10, 50);
+    chart.setLimitLines({{100.0, "far"}});
+    chart.redraw();
+    EXPECT_DOUBLE_EQ(chart.visibleMaxY(), 50.0);
+}
+
+TEST_F(ChartTest, RingingSubsetIsDrawnInTheAlarmColourAndBack)
+{
+    chart.setSubsetCount(2);
+    chart.setSubsetColor(0, Qt::blue);
+    chart.setSubsetColor(1, Qt::darkGreen);
+    chart.setMarkPoints(true);
+    chart.redraw();
+    const double width = chart.plot()->graph(1)->pen().widthF();
+
+    chart.setSubsetAlarm(1, true);
+    chart.redraw();
+    EXPECT_TRUE(chart.subsetAlarm(1));
+    EXPECT_EQ(chart.plot()->graph(1)->pen().color(), ui::Chart::alarmColor());
+    EXPECT_EQ(chart.plot()->graph(1)->scatterStyle().pen().color(), ui::Chart::alarmColor());
+    EXPECT_GT(chart.plot()->graph(1)->pen().widthF(), width);
+    EXPECT_EQ(chart.plot()->graph(0)->pen().color(), QColor(Qt::blue));
+    EXPECT_EQ(chart.subsetColor(1), QColor(Qt::darkGreen)); // its own colour is kept
+
+    // Line changes while it rings keep the alarm colour.
+    chart.setAllLineTypes(ui::LineType::ThickSolid);
+    chart.redraw();
+    EXPECT_EQ(chart.plot()->graph(1)->pen().color(), ui::Chart::alarmColor());
+
+    chart.setSubsetAlarm(1, false);
+    chart.redraw();
+    EXPECT_EQ(chart.plot()->graph(1)->pen().color(), QColor(Qt::darkGreen));
+    EXPECT_EQ(chart.plot()->graph(1)->scatterStyle().pen().color(), QColor(Qt::darkGreen));
+
+    // A subset the chart does not have yet rings once it is there; a negative one is ignored.
+    chart.setSubsetAlarm(-1, true);
+    chart.setSubsetAlarm(2, true);
+    chart.setSubsetCount(3);
+    chart.redraw();
+    EXPECT_EQ(chart.plot()->graph(2)->pen().color(), ui::Chart::alarmColor());
+}

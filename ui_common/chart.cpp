@@ -890,8 +890,13 @@ void Chart::applyLook()
             pen.setWidthF(pen.widthF() + 1.0);
         g->setPen(pen);
         g->spline = s.plotting == PlottingMethod::Spline;
-        g->setScatterStyle(s.markPoints ? QCPScatterStyle(QCPScatterStyle::ssCircle, color, 5)
-                                        : QCPScatterStyle(QCPScatterStyle::ssNone));
+        // A ringing subset also marks its points with discs, so that one whose
+        // own colour is near the alarm colour still looks different.
+        if (alarm)
+            g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, color, color, 5));
+        else
+            g->setScatterStyle(s.markPoints ? QCPScatterStyle(QCPScatterStyle::ssCircle, color, 5)
+                                            : QCPScatterStyle(QCPScatterStyle::ssNone));
         g->setName(sub.label);
         if (!sub.label.isEmpty())
             g->addToLegend(m_legend);

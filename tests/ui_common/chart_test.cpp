@@ -560,7 +560,6 @@ TEST_F(ChartTest, RingingSubsetIsDrawnInTheAlarmColourAndBack)
     chart.setSubsetCount(2);
     chart.setSubsetColor(0, Qt::blue);
     chart.setSubsetColor(1, Qt::darkGreen);
-    chart.setMarkPoints(true);
     chart.redraw();
     const double width = chart.plot()->graph(1)->pen().widthF();
 
@@ -568,6 +567,8 @@ TEST_F(ChartTest, RingingSubsetIsDrawnInTheAlarmColourAndBack)
     chart.redraw();
     EXPECT_TRUE(chart.subsetAlarm(1));
     EXPECT_EQ(chart.plot()->graph(1)->pen().color(), ui::Chart::alarmColor());
+    // Its points are marked even without Mark Data: a red subset must look different too.
+    EXPECT_EQ(chart.plot()->graph(1)->scatterStyle().shape(), QCPScatterStyle::ssDisc);
     EXPECT_EQ(chart.plot()->graph(1)->scatterStyle().pen().color(), ui::Chart::alarmColor());
     EXPECT_GT(chart.plot()->graph(1)->pen().widthF(), width);
     EXPECT_EQ(chart.plot()->graph(0)->pen().color(), QColor(Qt::blue));
@@ -581,6 +582,9 @@ TEST_F(ChartTest, RingingSubsetIsDrawnInTheAlarmColourAndBack)
     chart.setSubsetAlarm(1, false);
     chart.redraw();
     EXPECT_EQ(chart.plot()->graph(1)->pen().color(), QColor(Qt::darkGreen));
+    EXPECT_EQ(chart.plot()->graph(1)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+    chart.setMarkPoints(true);
+    chart.redraw();
     EXPECT_EQ(chart.plot()->graph(1)->scatterStyle().pen().color(), QColor(Qt::darkGreen));
 
     // A subset the chart does not have yet rings once it is there; a negative one is ignored.

@@ -21,6 +21,8 @@ namespace ui {
 
 namespace {
 
+constexpr int kNumberBoxWidth = 90; // room for "100000000"
+
 // The boxes by the option each one stands for.
 struct Field {
     const char* option;
@@ -120,9 +122,12 @@ PublishDialog::PublishDialog(const QString& defaultMeterId, const QString& defau
     queueGrid->addWidget(new QLabel(QStringLiteral("Queue folder"), queue), 0, 0);
     queueGrid->addWidget(queueFolder, 0, 1);
     queueGrid->addWidget(browseQueueFolder, 0, 2);
+    queueMax->setMaximumWidth(kNumberBoxWidth);
+    auto* boundRow = new QHBoxLayout;
+    boundRow->addWidget(queueMax);
+    boundRow->addWidget(new QLabel(QStringLiteral("messages; past that the oldest are dropped"), queue), 1);
     queueGrid->addWidget(new QLabel(QStringLiteral("Queue bound"), queue), 1, 0);
-    queueGrid->addWidget(queueMax, 1, 1);
-    queueGrid->addWidget(new QLabel(QStringLiteral("messages; past that the oldest are dropped"), queue), 2, 1, 1, 2);
+    queueGrid->addLayout(boundRow, 1, 1, 1, 2);
     queueGrid->setColumnStretch(1, 1);
     layout->addWidget(queue);
 

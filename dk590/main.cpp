@@ -10,6 +10,8 @@
 #include "files/data_folder.h"
 #include "files/dk590_settings.h"
 #include "files/journal.h"
+#include "monitoring/monitor.h"
+#include "monitoring/options.h"
 #include "serial/clock.h"
 #include "serial/port_list.h"
 #include "serial/qt_serial_port.h"
@@ -35,7 +37,7 @@
 
 namespace {
 
-const char kUsage[] =
+const char kUsageHead[] =
     "Usage: dk590 [options]\n"
     "\n"
     "  --port PATH      offer exactly this serial device in the port list; repeat\n"
@@ -62,8 +64,25 @@ const char kUsage[] =
     "                   asks; offscreen, where nobody can answer, it restores)\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
+    "\n";
+
+const char kUsageTail[] =
     "\n"
     "Qt's own options (for example -platform offscreen) are accepted as well.\n";
+
+// The column where the descriptions of kUsageHead begin.
+constexpr int kUsageColumn = 19;
+
+QString usage()
+{
+    return QString::fromLatin1(kUsageHead) + monitoring::monitoringUsage(monitoring::Program::Dk590, kUsageColumn)
+        + QString::fromLatin1(kUsageTail);
+}
+
+void printUsage(FILE* stream)
+{
+    std::fputs(usage().toLocal8Bit().constData(), stream);
+}
 
 } // namespace
 
@@ -89,18 +108,20 @@ int main(int argc, char** argv)
     parser.addOptions(
         {portOption, dataDirOption, demoOption, runOption, downloadOption, logOption, journalOption, helpOption,
          versionOption});
+    monitoring::addMonitoringOptions(parser);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "dk590: %s\n%s", qPrintable(parser.errorText()), kUsage);
+        std::fprintf(stderr, "dk590: %s\n", qPrintable(parser.errorText()));
+        printUsage(stderr);
         return 2;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "dk590: unexpected argument %s\n%s", qPrintable(parser.positionalArguments().first()),
-                     kUsage);
+        std::fprintf(stderr, "dk590: unexpected argument %s\n", qPrintable(parser.positionalArguments().first()));
+        printUsage(stderr);
         return 2;
     }
     if (parser.isSet(helpOption)) {
-        std::fputs(kUsage, stdout);
+        printUsage(stdout);
         return 0;
     }
     if (parser.isSet(versionOption)) {
@@ -112,8 +133,9 @@ int main(int argc, char** argv)
     if (parser.isSet(journalOption)) {
         journalAnswer = ui::parseJournalAnswer(parser.value(journalOption));
         if (!journalAnswer) {
-            std::fprintf(stderr, "dk590: --restore-journal takes restore, save=FILE or discard, not %s\n%s",
-                         qPrintable(parser.value(journalOption)), kUsage);
+            std::fprintf(stderr, "dk590: --restore-journal takes restore, save=FILE or discard, not %s\n",
+                         qPrintable(parser.value(journalOption)));
+            printUsage(stderr);
             return 2;
         }
     }
@@ -124,6 +146,20 @@ int main(int argc, char** argv)
         return 1;
     }
     dataDir = QDir(dataDir).absolutePath();
+
+    const QString programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    dk590::SettingsStore settings(files::dk590IniPath(dataDir, programName));
+    if (!settings.loadError().isEmpty())
+        std::fprintf(stderr, "dk590: %s\n", qPrintable(settings.loadError()));
+    for (const QString& problem : settings.monitoringProblems())
+        std::fprintf(stderr, "dk590: %s\n", qPrintable(problem));
+    // The options change this run only: the store keeps what the file holds.
+    const monitoring::OptionsParse options = monitoring::readMonitoringOptions(
+        parser, monitoring::Program::Dk590, settings.storedAlarms(), settings.storedSchedule());
+    if (!options.ok()) {
+        std::fprintf(stderr, "dk590: %s\n", qPrintable(options.error));
+        return 2;
+    }
 
     std::unique_ptr<sim::DemoMeter> demo;
     QList<serial::PortEntry> ports = serial::portList(parser.values(portOption));
@@ -156,10 +192,6 @@ int main(int argc, char** argv)
     serial::QtSerialPort port;
     serial::SystemClock clock;
     serial::PumpingWait delay;
-    const QString programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    dk590::SettingsStore settings(files::dk590IniPath(dataDir, programName));
-    if (!settings.loadError().isEmpty())
-        std::fprintf(stderr, "dk590: %s\n", qPrintable(settings.loadError()));
     dk590::Sampling sampling(settings.values().samplingRate, clock, QLocale::system());
     dk590::LinkController link(port, clock, delay, settings, sampling);
     dk590::DataLogger dataLogger(port, clock, delay, link, dataDir);
@@ -172,9 +204,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dk590: journal: %s\n", qPrintable(error));
     });
 
+    monitoring::Monitor monitor(monitoring::Program::Dk590, dataDir, parser.isSet(logOption));
+    monitor.setAlarmSettings(options.options.alarms);
+    monitor.setScheduleSettings(options.options.schedule);
+
     dk590::TfrmMain frmMain({settings, sampling, link, dataLogger, dataDir, ports, parser.isSet(logOption),
                              parser.isSet(runOption), parser.isSet(downloadOption),
-                             journal.claimed() ? &journal : nullptr, ui::presetJournalAnswer(journalAnswer)});
+                             journal.claimed() ? &journal : nullptr, ui::presetJournalAnswer(journalAnswer), &monitor,
+                             options.options.scheduleGiven});
     frmMain.setSplash(splash);
     mainWindow = &frmMain;
     app.setQuitOnLastWindowClosed(false);

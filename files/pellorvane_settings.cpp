@@ -62,6 +62,17 @@ bool FileSettingsStore::writeInteger(const QString& name, int value)
     return true;
 }
 
+std::optional<QString> FileSettingsStore::readText(const QString& name)
+{
+    return m_ini.value(kSection, name);
+}
+
+bool FileSettingsStore::writeText(const QString& name, const QString& value)
+{
+    m_ini.setValue(kSection, name, value);
+    return true;
+}
+
 QString FileSettingsStore::flush()
 {
     return writeIniFile(m_path, m_ini);

@@ -28,6 +28,19 @@ public:
     // nullopt when the value is missing or not an integer.
     virtual std::optional<int> readInteger(const QString& name) = 0;
     virtual bool writeInteger(const QString& name, int value) = 0;
+    // Texts beside the integers (the alarm and schedule settings); a store
+    // that keeps only integers has none and refuses to write them.
+    virtual std::optional<QString> readText(const QString& name)
+    {
+        Q_UNUSED(name);
+        return std::nullopt;
+    }
+    virtual bool writeText(const QString& name, const QString& value)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(value);
+        return false;
+    }
     // Makes the written values permanent; empty string on success.
     virtual QString flush() = 0;
 };
@@ -53,6 +66,8 @@ public:
 
     std::optional<int> readInteger(const QString& name) override;
     bool writeInteger(const QString& name, int value) override;
+    std::optional<QString> readText(const QString& name) override;
+    bool writeText(const QString& name, const QString& value) override;
     QString flush() override;
 
 private:

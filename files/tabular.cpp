@@ -53,23 +53,14 @@ QString cannotWrite(const QString& path, const QString& reason)
     return QStringLiteral("Writing the file \"%1\" failed: %2. The file was not saved.").arg(path, reason);
 }
 
-// Lines are built one at a time and handed here. The file is a QSaveFile:
-// a completed write and a write the user cancelled are both committed (the
-// lines written so far are what the user asked to keep), while a write that
-// fails midway is discarded, so a truncated file never replaces the previous
-// one without a word. When the folder allows no temporary file, QSaveFile
-// falls back to writing in place; a failure is then still reported.
+// Lines are built one at a time, encoded, gathered into blocks and written
+// to device.  False when a write failed; linesWritten counts the lines handed
+// to the device so far.
 template <typename MakeLine>
-WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, const WriteProgress& progress)
+bool writeLinesTo(QIODevice& device, qsizetype count, MakeLine makeLine, const WriteProgress& progress,
+                  WriteResult& result)
 {
-    WriteResult result;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = cannotCreate(path, file.errorString());
-        return result;
-    }
-    // Lines are gathered into blocks: one write per block, not per line.
+    // One write per block, not per line.
     constexpr qsizetype kBlockBytes = 256 * 1024;
     QStringEncoder encoder(textEncoding());
     QString line;
@@ -78,7 +69,7 @@ WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, 
     auto flush = [&] {
         if (block.isEmpty())
             return true;
-        const bool written = file.write(block) == block.size();
+        const bool written = device.write(block) == block.size();
         block.clear();
         return written;
     };
@@ -93,18 +84,39 @@ WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, 
         block.truncate(end + kLineEnd.size() - block.constData());
         ++result.linesWritten;
         const bool more = !progress || progress(result.linesWritten);
-        if ((block.size() >= kBlockBytes || !more) && !flush()) {
-            result.error = cannotWrite(path, file.errorString());
-            file.cancelWriting();
-            result.linesWritten = 0;
-            return result;
-        }
+        if ((block.size() >= kBlockBytes || !more) && !flush())
+            return false;
         if (!more) {
             result.cancelled = true;
             break;
         }
     }
-    if (!flush() || !file.commit()) {
+    return flush();
+}
+
+// The file is a QSaveFile: a completed write and a write the user cancelled
+// are both committed (the lines written so far are what the user asked to
+// keep), while a write that fails midway is discarded, so a truncated file
+// never replaces the previous one without a word. When the folder allows no
+// temporary file, QSaveFile falls back to writing in place; a failure is then
+// still reported.
+template <typename MakeLine>
+WriteResult writeLines(const QString& path, qsizetype count, MakeLine makeLine, const WriteProgress& progress)
+{
+    WriteResult result;
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = cannotCreate(path, file.errorString());
+        return result;
+    }
+    if (!writeLinesTo(file, count, makeLine, progress, result)) {
+        result.error = cannotWrite(path, file.errorString());
+        file.cancelWriting();
+        result.linesWritten = 0;
+        return result;
+    }
+    if (!file.commit()) {
         result.error = cannotWrite(path, file.errorString());
         result.linesWritten = 0;
     }
@@ -151,22 +163,39 @@ QChar pellorvaneReaderSeparator(const QString& path)
     return lowerExtension(path) == QLatin1String(".csv") ? kComma : kTab;
 }
 
+namespace {
+
+// Line i of rows firstRow.. of table: columns 1..C-1, each followed by the separator.
+auto tableLine(const TableSource& table, qsizetype firstRow, QChar separator)
+{
+    return [&table, first = std::max<qsizetype>(firstRow, 1), separator](qsizetype i, QString& line) {
+        const qsizetype row = first - 1 + i;
+        for (int column = 1; column < table.columnCount(); ++column) {
+            table.appendCellText(line, row, column);
+            line += separator;
+        }
+    };
+}
+
+} // namespace
+
 WriteResult WriteTableText(const QString& path, const TableSource& table, qsizetype firstRow,
                            qsizetype lastRow, QChar separator, const WriteProgress& progress)
 {
-    const qsizetype first = std::max<qsizetype>(firstRow, 1);
     const qsizetype count = clampedCount(firstRow, lastRow, table.rowCount());
-    const int columns = table.columnCount();
-    return writeLines(
-        path, count,
-        [&](qsizetype i, QString& line) {
-            const qsizetype row = first - 1 + i;
-            for (int column = 1; column < columns; ++column) {
-                table.appendCellText(line, row, column);
-                line += separator;
-            }
-        },
-        progress);
+    return writeLines(path, count, tableLine(table, firstRow, separator), progress);
+}
+
+WriteResult WriteTableText(QIODevice& device, const TableSource& table, qsizetype firstRow, qsizetype lastRow,
+                           QChar separator)
+{
+    WriteResult result;
+    const qsizetype count = clampedCount(firstRow, lastRow, table.rowCount());
+    if (!writeLinesTo(device, count, tableLine(table, firstRow, separator), {}, result)) {
+        result.error = QStringLiteral("Writing the table failed: %1.").arg(device.errorString());
+        result.linesWritten = 0;
+    }
+    return result;
 }
 
 QString chartValueText(double value, const QLocale& locale)

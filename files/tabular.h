@@ -122,6 +122,11 @@ struct ReadResult {
 WriteResult WriteTableText(const QString& path, const TableSource& table, qsizetype firstRow,
                            qsizetype lastRow, QChar separator, const WriteProgress& progress = {});
 
+// The same rows written to an open device (a file that another piece
+// replaces atomically); the error says what failed, without a file name.
+WriteResult WriteTableText(QIODevice& device, const TableSource& table, qsizetype firstRow, qsizetype lastRow,
+                           QChar separator);
+
 // The value text of a chart point: "----" for 19999, "OL" for 9999, else
 // fixed-point with two decimals, the locale's decimal separator, "-" for
 // negatives and no group separators.

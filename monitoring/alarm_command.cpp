@@ -3,6 +3,7 @@
 #include "monitoring/alarm_event_log.h"
 #include "monitoring/value_text.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTimer>
@@ -29,10 +30,16 @@ AlarmCommand::AlarmCommand(Program program, QObject* parent)
 
 AlarmCommand::~AlarmCommand()
 {
+    // A program that ends right after an event gives the runs it started a
+    // short while to finish their message; waiting runs are dropped.
+    const QDeadlineTimer deadline(kExitWaitMs);
     for (Lane& lane : m_lanes) {
         if (!lane.process)
             continue;
         lane.process->disconnect(this);
+        if (lane.process->state() != QProcess::NotRunning
+            && lane.process->waitForFinished(static_cast<int>(deadline.remainingTime())))
+            continue;
         lane.process->kill();
         lane.process->waitForFinished(1000);
     }

@@ -41,9 +41,10 @@ class AlarmCommand : public QObject {
 public:
     static constexpr int kDefaultTimeoutMs = 60000;
     static constexpr int kMaxWaitingRuns = 16;
+    static constexpr int kExitWaitMs = 2000;
 
     explicit AlarmCommand(Program program, QObject* parent = nullptr);
-    // Running commands are killed.
+    // Running commands get kExitWaitMs in all to end; then they are killed.
     ~AlarmCommand() override;
 
     // Empty: nothing is run.

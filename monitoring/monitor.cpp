@@ -218,8 +218,9 @@ void Monitor::armSchedule()
 {
     m_schedule = Schedule(m_scheduleSettings);
     m_scheduleTimer->start();
+    const Schedule::Action action = m_schedule.arm(now());
     emit scheduleChanged();
-    apply(m_schedule.arm(now()));
+    apply(action);
 }
 
 void Monitor::cancelSchedule()

@@ -4,6 +4,8 @@
 #include "files/data_folder.h"
 #include "files/journal.h"
 #include "files/pellorvane_settings.h"
+#include "monitoring/monitor.h"
+#include "monitoring/options.h"
 #include "pellorvane/logic/link_controller.h"
 #include "ui_common/termination.h"
 #include "pellorvane/windows/program.h"
@@ -33,7 +35,7 @@
 
 namespace {
 
-const char kUsage[] =
+const char kUsageOptions[] =
     "Usage: pellorvane [options]\n"
     "\n"
     "  --port PATH        offer exactly this serial device in the port list; repeat\n"
@@ -59,13 +61,21 @@ const char kUsage[] =
     "                     data folder): put them back into the tabular window,\n"
     "                     save them as a text file, or throw them away (without\n"
     "                     this option the program asks; offscreen, where nobody\n"
-    "                     can answer, it restores)\n"
+    "                     can answer, it restores)\n";
+const char kUsageEnd[] =
     "  --help             show this text\n"
     "  --version          show the program's version\n"
     "\n"
     "Qt's own options (for example -platform offscreen) are accepted as well.\n";
 
 constexpr int kDefaultDemoModel = 521;
+constexpr int kUsageColumn = 21;
+
+QString usage()
+{
+    return QString::fromLatin1(kUsageOptions) + monitoring::monitoringUsage(monitoring::Program::Pellorvane, kUsageColumn)
+        + QString::fromLatin1(kUsageEnd);
+}
 
 
 // Nobody can answer a message box on these platforms.
@@ -98,18 +108,19 @@ int main(int argc, char** argv)
     const QCommandLineOption versionOption(QStringLiteral("version"));
     parser.addOptions({portOption, dataDirOption, demoOption, demoModelOption, runOption, logOption, journalOption,
                        helpOption, versionOption});
+    monitoring::addMonitoringOptions(parser);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "pellorvane: %s\n%s", qPrintable(parser.errorText()), kUsage);
+        std::fprintf(stderr, "pellorvane: %s\n%s", qPrintable(parser.errorText()), qPrintable(usage()));
         return 2;
     }
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "pellorvane: unexpected argument %s\n%s",
-                     qPrintable(parser.positionalArguments().first()), kUsage);
+                     qPrintable(parser.positionalArguments().first()), qPrintable(usage()));
         return 2;
     }
     if (parser.isSet(helpOption)) {
-        std::fputs(kUsage, stdout);
+        std::fputs(qPrintable(usage()), stdout);
         return 0;
     }
     if (parser.isSet(versionOption)) {
@@ -122,7 +133,7 @@ int main(int argc, char** argv)
         demoModel = parser.value(demoModelOption).toInt(&ok);
         if (!ok || demoModel < thermo::kFirstModel || demoModel > thermo::kLastModel) {
             std::fprintf(stderr, "pellorvane: --demo-model takes 520, 521, 522 or 523, not %s\n%s",
-                         qPrintable(parser.value(demoModelOption)), kUsage);
+                         qPrintable(parser.value(demoModelOption)), qPrintable(usage()));
             return 2;
         }
     }
@@ -132,7 +143,7 @@ int main(int argc, char** argv)
         journalAnswer = ui::parseJournalAnswer(parser.value(journalOption));
         if (!journalAnswer) {
             std::fprintf(stderr, "pellorvane: --restore-journal takes restore, save=FILE or discard, not %s\n%s",
-                         qPrintable(parser.value(journalOption)), kUsage);
+                         qPrintable(parser.value(journalOption)), qPrintable(usage()));
             return 2;
         }
     }
@@ -143,6 +154,18 @@ int main(int argc, char** argv)
         return 1;
     }
     dataDir = QDir(dataDir).absolutePath();
+
+    // The alarm and schedule options go on top of the stored settings, for this run only.
+    files::FileSettingsStore store(files::FileSettingsStore::pathIn(dataDir));
+    pellorvane::Settings settings(store);
+    for (const QString& problem : settings.monitoringProblems())
+        std::fprintf(stderr, "pellorvane: settings: %s\n", qPrintable(problem));
+    const monitoring::OptionsParse monitoringOptions = monitoring::readMonitoringOptions(
+        parser, monitoring::Program::Pellorvane, settings.storedAlarms(), settings.storedSchedule());
+    if (!monitoringOptions.ok()) {
+        std::fprintf(stderr, "pellorvane: %s\n%s", qPrintable(monitoringOptions.error), qPrintable(usage()));
+        return 2;
+    }
 
     // One program per data folder; the second one says so and leaves without a window.
     pellorvane::SingleInstance instance;
@@ -174,8 +197,6 @@ int main(int argc, char** argv)
         serial::SystemClock clock;
         serial::PumpingWait delay;
         const QLocale locale = QLocale::system();
-        files::FileSettingsStore store(files::FileSettingsStore::pathIn(dataDir));
-        pellorvane::Settings settings(store);
         const auto& v = settings.values();
         pellorvane::Recording recording({v.GraphingRate, v.ListingRate, double(v.MaxScale), double(v.MinScale)},
                                         clock, locale, files::DateFormatText(locale));
@@ -189,8 +210,12 @@ int main(int argc, char** argv)
         journal.setErrorHandler([](const QString& error) {
             std::fprintf(stderr, "pellorvane: journal: %s\n", qPrintable(error));
         });
+        monitoring::Monitor monitor(monitoring::Program::Pellorvane, dataDir, parser.isSet(logOption));
+        monitor.setAlarmSettings(monitoringOptions.options.alarms);
+        monitor.setScheduleSettings(monitoringOptions.options.schedule);
         pellorvane::Program program({link, recording, settings, parser.isSet(logOption), parser.isSet(runOption),
-                                     journal.claimed() ? &journal : nullptr, ui::presetJournalAnswer(journalAnswer)});
+                                     journal.claimed() ? &journal : nullptr, ui::presetJournalAnswer(journalAnswer),
+                                     &monitor, monitoringOptions.options.scheduleGiven});
         QObject::connect(&program, &pellorvane::Program::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
         // SIGTERM and SIGINT end the program as its exit area does.

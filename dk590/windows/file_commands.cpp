@@ -65,6 +65,25 @@ private:
     SampleRows m_rows;
 };
 
+// The same rows for the table writer that writes to a device.
+class ListRowsSource : public files::TableSource {
+public:
+    explicit ListRowsSource(const SampleRows& rows)
+        : m_rows(rows)
+    {
+    }
+    qsizetype rowCount() const override { return m_rows.count(); }
+    int columnCount() const override { return SampleTableModel::kStatusColumn; }
+    QString cellText(qsizetype row, int column) const override { return m_rows.text(row, column); }
+    void appendCellText(QString& line, qsizetype row, int column) const override
+    {
+        m_rows.appendText(line, row, column);
+    }
+
+private:
+    const SampleRows& m_rows;
+};
+
 // The data logger's table holds one set (at most the logger memory's
 // readings), so its texts are simply copied.
 class TextSnapshot : public ui::TableSnapshot {
@@ -171,6 +190,11 @@ TableSnapshotSource snapshotSource(TfrmDataLogger* logger)
 QString writeListRowsText(const QString& path, const SampleRows& rows)
 {
     return ui::WriteSnapshotRows(path, ListSnapshot(rows), 1, rows.count(), files::dk590TableSeparator(path)).error;
+}
+
+QString writeListRows(QIODevice& device, const SampleRows& rows, qsizetype from, qsizetype to, QChar separator)
+{
+    return files::WriteTableText(device, ListRowsSource(rows), from, to, separator).error;
 }
 
 QString openSingleSetText(const QLocale& locale)

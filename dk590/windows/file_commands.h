@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
 class QMdiArea;
 class QPrinter;
 class QWidget;
@@ -54,6 +55,10 @@ TableSnapshotSource snapshotSource(TfrmDataLogger* window);
 // All of rows written to path as Save writes a list (TAB or comma by the
 // file's name, without the status); the error text, or empty.
 QString writeListRowsText(const QString& path, const SampleRows& rows);
+
+// Data rows from..to (1-based, inclusive) of rows written to an open device
+// as Save writes a list; the error text, or empty.
+QString writeListRows(QIODevice& device, const SampleRows& rows, qsizetype from, qsizetype to, QChar separator);
 
 // The chooser texts: the comma forms are left out while the decimal
 // separator is a comma.

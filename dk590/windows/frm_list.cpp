@@ -252,6 +252,7 @@ void TfrmList::AddSampleRow(const SampleRow& row)
     }
     m_model->append(row);
     Grid1->scrollToBottom();
+    emit sampleRowAdded();
 }
 
 void TfrmList::clearSampleRows()

@@ -113,6 +113,10 @@ public:
     SampleTableModel* model() const { return m_model; }
     QTableView* Grid1 = nullptr;
 
+signals:
+    // The recording added a row (AddSampleRow; not rows set from a file or the journal).
+    void sampleRowAdded();
+
 private:
     SampleTableModel* m_model = nullptr;
     files::RowJournal* m_journal = nullptr;

@@ -12,6 +12,7 @@
 #include "dk590/logic/sampling.h"
 #include "dk590/logic/settings_store.h"
 #include "files/journal.h"
+#include "monitoring/monitor.h"
 #include "ui_common/chart.h"
 #include "ui_common/chart_window.h"
 #include "ui_common/dialog_common.h"
@@ -108,6 +109,8 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     , m_journal(setup.journal)
     , m_journalAnswer(setup.journalAnswer)
     , m_glyphs(qApp->devicePixelRatio())
+    , m_monitor(setup.monitor)
+    , m_armScheduleAtStart(setup.armSchedule)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Main Menu"));
@@ -145,6 +148,7 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     m_link.setView(this);
     m_dataLogger.setView(this);
     m_link.setPorts(m_ports);
+    setUpMonitoring();
     connect(&m_dataLogger, &DataLogger::downloadFinished, this, [this](bool complete, int bytes) {
         logLine(complete ? QStringLiteral("download complete %1 bytes").arg(bytes)
                          : QStringLiteral("download failed"));
@@ -267,6 +271,7 @@ void TfrmMain::buildMenus()
     Range1 = option->addAction(QStringLiteral("Range"), this, &TfrmMain::Range1Click);
     GraphCustomization1 =
         option->addAction(QStringLiteral("Graph Customization"), this, &TfrmMain::GraphCustomization1Click);
+    addMonitoringMenu(option);
 
     QMenu* window = bar->addMenu(QStringLiteral("&Window"));
     Window1 = window->menuAction();
@@ -289,6 +294,11 @@ void TfrmMain::buildStatusBar()
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar()->addWidget(l);
     }
+    StatusBar1Panel2 = new QLabel(this);
+    StatusBar1Panel2->setObjectName(QStringLiteral("StatusBar1Panel2"));
+    StatusBar1Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusBar1Panel2->setVisible(false);
+    statusBar()->addWidget(StatusBar1Panel2, 1);
 }
 
 void TfrmMain::setSplash(TfrmAbout* splash)
@@ -430,6 +440,7 @@ GraphView* TfrmMain::createGraphWindow()
     connect(graph, &QObject::destroyed, this, [this] { RealTimeGraph1->setChecked(false); });
     RealTimeGraph1->setChecked(true);
     addGraphChild(graph);
+    showAlarmState();
     if (!problem.isEmpty())
         showMessage(problem);
     return graph;
@@ -531,6 +542,7 @@ TfrmPanel* TfrmMain::createPanel()
     sub->move(0, 0);
     sub->show();
     ControlPanel1->setChecked(true);
+    showAlarmState();
     return panel;
 }
 
@@ -544,6 +556,11 @@ TfrmList* TfrmMain::createList()
     }
     if (m_journalOffered)
         attachJournal(list);
+    if (m_monitor)
+        connect(list, &TfrmList::sampleRowAdded, this, [this] {
+            m_monitor->rowRecorded();
+            showMonitoringStatus();
+        });
     if (m_logStatus) {
         connect(list->model(), &QAbstractItemModel::rowsInserted, this,
                 [this, model = list->model()](const QModelIndex&, int first, int last) {
@@ -633,9 +650,17 @@ void TfrmMain::FormShow()
         return;
     if (!m_link.Connected() && m_panel)
         m_panel->SetNoConnection(true);
+    // A meter not found at start counts as a lost link.
+    if (m_monitor)
+        m_monitor->setLinkUp(m_link.Connected());
 
     createList();
     layoutLiveWindows();
+    if (m_monitor && m_armScheduleAtStart) {
+        m_monitor->armSchedule();
+        // A schedule that waits for its start says so only here.
+        showMonitoringStatus();
+    }
 
     if (m_autoDownload)
         onceConnected([this] { DataLogger1Click(); });
@@ -746,6 +771,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     }
     m_closing = true;
     closeSplash();
+    // A scheduled recording ends as at its stop: its table is saved.
+    if (m_monitor && m_monitor->schedulePhase() == monitoring::Schedule::Phase::Recording)
+        m_monitor->recordingStoppedByUser();
     m_link.shutDown();
     // A clean end: the rows need no keeping.
     if (m_journal)
@@ -770,11 +798,15 @@ void TfrmMain::btnRunClick()
 void TfrmMain::btnPauseClick()
 {
     m_sampling.btnPauseClick();
+    if (m_monitor && m_monitor->schedulePhase() == monitoring::Schedule::Phase::Recording)
+        m_monitor->recordingStoppedByUser();
 }
 
 void TfrmMain::btnClearClick()
 {
     m_sampling.btnClearClick();
+    // The list starts over: a scheduled save takes it from its first row.
+    m_scheduleFirstRow = 0;
 }
 
 void TfrmMain::cmbMinuteChange()

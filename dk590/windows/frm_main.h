@@ -19,6 +19,7 @@
 #include <QTimer>
 
 class QAction;
+class QMenu;
 class QComboBox;
 class QLabel;
 class QMdiArea;
@@ -30,7 +31,12 @@ namespace files {
 class RowJournal;
 }
 
+namespace monitoring {
+class Monitor;
+}
+
 namespace ui {
+class AlarmAlerts;
 class Chart;
 class TfrmScope;
 }
@@ -62,6 +68,8 @@ public:
         bool autoDownload = false;          // Data Logger as soon as the meter is found
         files::RowJournal* journal = nullptr;            // the real-time list's rows; claimed
         std::optional<ui::JournalAnswer> journalAnswer{};  // answers the journal offer without asking
+        monitoring::Monitor* monitor = nullptr;   // alarms and schedule; none: the commands are not offered
+        bool armSchedule = false;                 // arm the monitor's schedule once the windows are up
     };
 
     explicit TfrmMain(const Setup& setup, QWidget* parent = nullptr);
@@ -99,6 +107,7 @@ public:
     QMdiArea* mdiArea() const { return m_mdi; }
     bool started() const { return m_started; }
     FileCommands* fileCommands() const { return m_files; }
+    ui::AlarmAlerts* alarmAlerts() const { return m_alerts; }
 
     // --- handlers ---
     void FormShow();
@@ -121,6 +130,8 @@ public:
     void RealTimeList1Click();
     void Range1Click();
     void GraphCustomization1Click();
+    void Alarms1Click();
+    void Schedule1Click();
     void Contents1Click();
     // Where "&Contents" finds DK590Help.htm.
     QString helpFilePath() const;
@@ -159,6 +170,10 @@ public:
     QAction* Window1 = nullptr;     // hidden menu
     QAction* Tile1 = nullptr;
     QAction* Cascade1 = nullptr;
+    QAction* Alarms1 = nullptr;
+    QAction* Schedule1 = nullptr;
+    QAction* Acknowledge1 = nullptr;
+    QLabel* StatusBar1Panel2 = nullptr;     // the alarm, or the schedule that runs
     QAction* Contents1 = nullptr;
     QAction* About1 = nullptr;
     QTimer FlashTimer;
@@ -201,6 +216,19 @@ private:
     void offerJournal();
     void attachJournal(TfrmList* list);
 
+    // --- alarms and schedule (frm_main_monitoring.cpp) ---
+    void setUpMonitoring();
+    void addMonitoringMenu(QMenu* option);
+    // The decoded frame's reading to the monitor.
+    void feedReading();
+    // Panel mark, graph colour and limit lines, status bar: as the monitor says now.
+    void showAlarmState();
+    void showLimitLines();
+    void showMonitoringStatus();
+    void startScheduledRecording();
+    void saveScheduledTable(const QString& file, bool stop);
+    void showMonitoringProblem(const QString& message);
+
     SettingsStore& m_settings;
     Sampling& m_sampling;
     LinkController& m_link;
@@ -233,6 +261,13 @@ private:
     bool m_followFrame = false;
     bool m_closing = false;
     bool m_closed = false;
+
+    monitoring::Monitor* m_monitor = nullptr;
+    bool m_armScheduleAtStart = false;
+    ui::AlarmAlerts* m_alerts = nullptr;
+    int m_scheduleFirstRow = 0;         // list rows there before the scheduled recording began
+    bool m_graphCelsius = true;         // the unit the limit lines were drawn in
+    QString m_lastProblem;
 };
 
 } // namespace dk590

@@ -138,6 +138,17 @@ TfrmPanel::TfrmPanel(const PanelGlyphs& glyphs, QWidget* parent)
     lblnolink->setAlignment(Qt::AlignCenter);
     lblnolink->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    lblAlarm = new QLabel(this);
+    lblAlarm->setObjectName(QStringLiteral("lblAlarm"));
+    lblAlarm->setGeometry(face::kAlarm);
+    QFont alarmFont = font;
+    alarmFont.setPixelSize(kNoLinkPixelSize);
+    alarmFont.setBold(true);
+    lblAlarm->setFont(alarmFont);
+    lblAlarm->setAlignment(Qt::AlignCenter);
+    lblAlarm->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblAlarm->hide();
+
     btnClose = new TPanelKey(face::kKeyClose, this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setToolTip(QStringLiteral("Close PANEL"));
@@ -208,6 +219,15 @@ void TfrmPanel::render(const logger::PanelDisplay& d)
     imguC->setVisible(d.celsius);
     imguF->setVisible(d.fahrenheit);
     m_shown = d;
+}
+
+void TfrmPanel::setAlarm(const QString& text, bool acknowledged)
+{
+    lblAlarm->setText(text);
+    // Ringing: white on red; acknowledged: red on the body, still there until it clears.
+    lblAlarm->setStyleSheet(acknowledged ? QStringLiteral("QLabel { color: #ff5050; border: 2px solid #ff5050; }")
+                                         : QStringLiteral("QLabel { color: white; background: #d00000; }"));
+    lblAlarm->setVisible(!text.isEmpty());
 }
 
 void TfrmPanel::SetNoConnection(bool noConnection)

@@ -64,6 +64,10 @@ public:
     void FlashTimerTick(const logger::MeterReading& reading);
     void MaxMinTimerTick();
 
+    // The program's alarm mark ("ALARM high"); empty text hides it.  An
+    // acknowledged alarm stays shown, in a quieter style.
+    void setAlarm(const QString& text, bool acknowledged);
+
     const logger::PanelDisplay& display() const { return m_display; }
     // Shows exactly this state; unchanged positions are left alone.
     void render(const logger::PanelDisplay& display);
@@ -74,6 +78,7 @@ public:
     bool isFreeWindow() const;
 
     QLabel* lblnolink = nullptr;
+    QLabel* lblAlarm = nullptr;
     QLabel* imglbt = nullptr;
     QLabel* imgMIN = nullptr;
     QLabel* imgMAX = nullptr;

@@ -40,6 +40,9 @@ inline constexpr QRect kKeyRel{51, 291, 40, 28};
 inline constexpr QRect kKeyHold{97, 291, 34, 28};
 inline constexpr QRect kKeyTT{51, 335, 40, 26};
 inline constexpr QRect kKeyCF{97, 335, 34, 26};
+// Not on the meter: the program's alarm mark, on the body between the
+// legend and the connector.
+inline constexpr QRect kAlarm{26, 420, 137, 28};
 } // namespace face
 
 enum class PanelMark { LowBattery, Min, Max, Hold, AutoOff, Rec, Rel, Fahrenheit, Celsius, Point };

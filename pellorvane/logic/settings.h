@@ -1,9 +1,14 @@
 #pragma once
 // Pellorvane's seven settings in memory: read once when the program starts,
 // written once by ExitProgram.  Everything in between reads and changes the
-// values here.
+// values here.  The alarm and schedule settings live in the same store under
+// keys of their own; they are written when the user changes them.
 
 #include "files/pellorvane_settings.h"
+#include "monitoring/alarm_settings.h"
+#include "monitoring/schedule.h"
+
+#include <QStringList>
 
 namespace pellorvane {
 
@@ -19,9 +24,21 @@ public:
     // Writes the seven values; empty on success, otherwise what failed.
     QString SaveSettings();
 
+    // The alarm and schedule settings as stored (never the command line's).
+    const monitoring::AlarmSettings& storedAlarms() const { return m_alarms; }
+    const monitoring::ScheduleSettings& storedSchedule() const { return m_schedule; }
+    // What could not be used of them at start, one sentence each.
+    const QStringList& monitoringProblems() const { return m_problems; }
+    // Stores and writes them at once; empty on success, otherwise what failed.
+    QString saveAlarms(const monitoring::AlarmSettings& alarms);
+    QString saveSchedule(const monitoring::ScheduleSettings& schedule);
+
 private:
     files::SettingsStore& m_store;
     files::PellorvaneSettings m_values;
+    monitoring::AlarmSettings m_alarms;
+    monitoring::ScheduleSettings m_schedule;
+    QStringList m_problems;
 };
 
 } // namespace pellorvane

@@ -18,7 +18,7 @@ TForm1::TForm1(QWidget* parent)
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     auto item = [this](const char* caption, const char* name) {
-        QAction* action = PopupMenu1->addAction(QString::fromLatin1(caption));
+        QAction* action = PopupMenu1->addAction(QString::fromUtf8(caption));
         action->setObjectName(QString::fromLatin1(name));
         action->setStatusTip(action->text());
         action->setToolTip(action->text());
@@ -29,6 +29,9 @@ TForm1::TForm1(QWidget* parent)
     Graph1 = item("Graph", "Graph1");
     Tabular1 = item("Tabular", "Tabular1");
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Alarms1 = item("Alarms…", "Alarms1");
+    Schedule1 = item("Schedule…", "Schedule1");
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     Exit1 = item("Exit", "Exit1");
     PopupMenu1->setToolTipsVisible(true);
 

@@ -35,6 +35,8 @@ public:
     QAction* Panel1 = nullptr;
     QAction* Graph1 = nullptr;
     QAction* Tabular1 = nullptr;
+    QAction* Alarms1 = nullptr;     // "Alarms…"
+    QAction* Schedule1 = nullptr;   // "Schedule…"; the program adds "Acknowledge" after it
     QAction* Exit1 = nullptr;
 
 signals:

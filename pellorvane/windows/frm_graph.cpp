@@ -55,6 +55,8 @@ TfrmGraph::TfrmGraph(Recording& recording, QWidget* parent)
     addTitleCommand("mnutitle");
     mnuHelp = menuBar()->addAction(QStringLiteral("&Help"), this, &TfrmGraph::btnHelpClick);
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuAlarm = addMonitorMenu(this, mnuHelp);
+    monitorStatus = new MonitorStatus(this);
 
     connect(btnPrint, &QPushButton::clicked, this, &TfrmGraph::printWithDialog);
     connect(btnClear, &QPushButton::clicked, this, &TfrmGraph::BitBtn2Click);

@@ -5,6 +5,7 @@
 // point marks, value range, titles and printing.  No zooming.
 
 #include "pellorvane/logic/views.h"
+#include "pellorvane/windows/alarm_views.h"
 #include "ui_common/chart_window.h"
 
 class QPushButton;
@@ -57,6 +58,8 @@ public:
     RateBox* MaskEdit1 = nullptr;
     QAction* mnuRange = nullptr;
     QAction* mnuHelp = nullptr;
+    MonitorMenu mnuAlarm;
+    MonitorStatus* monitorStatus = nullptr;
 
 private:
     Recording& m_recording;

@@ -152,6 +152,8 @@ TfrmList::TfrmList(Recording& recording, QWidget* parent)
     mnuToGraph->setObjectName(QStringLiteral("mnuToGraph"));
     mnuHelp = bar->addAction(QStringLiteral("&Help"), this, &TfrmList::btnHelpClick);
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuAlarm = addMonitorMenu(this, mnuHelp);
+    monitorStatus = new MonitorStatus(this);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -304,6 +306,7 @@ void TfrmList::BitBtn7Click()
 void TfrmList::BitBtn5Click()
 {
     m_recording.listPause();
+    emit pausedByUser();
 }
 
 void TfrmList::btnRunClick()

@@ -6,6 +6,7 @@
 
 #include "pellorvane/windows/tabular_rows.h"
 #include "pellorvane/logic/views.h"
+#include "pellorvane/windows/alarm_views.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>
@@ -118,6 +119,12 @@ public:
     QAction* Run1 = nullptr;
     QAction* mnuPause = nullptr;
     QAction* mnuHelp = nullptr;
+    MonitorMenu mnuAlarm;
+    MonitorStatus* monitorStatus = nullptr;
+
+signals:
+    // The user paused the table's recording (Pause, or a file read into the table).
+    void pausedByUser();
 
 private:
     Recording& m_recording;

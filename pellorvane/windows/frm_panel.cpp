@@ -1,6 +1,7 @@
 #include "pellorvane/windows/frm_panel.h"
 
 #include "pellorvane/windows/panel_face.h"
+#include "ui_common/chart.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kNoLinkPixelSize = 12;
 constexpr int kChannelLabelPixelSize = 11;
+constexpr int kAlarmStripHeight = 20;
+constexpr int kAlarmPixelSize = 12;
 
 } // namespace
 
@@ -130,6 +133,17 @@ TfrmPanel::TfrmPanel(const PanelGlyphs& glyphs, QWidget* parent)
         label->setFont(bold);
     }
 
+    lblAlarm = new QLabel(this);
+    lblAlarm->setObjectName(QStringLiteral("lblAlarm"));
+    lblAlarm->setGeometry(0, face::kClientSize.height(), face::kClientSize.width(), kAlarmStripHeight);
+    lblAlarm->setAlignment(Qt::AlignCenter);
+    lblAlarm->setAutoFillBackground(true);
+    QFont alarmFont = lblAlarm->font();
+    alarmFont.setPixelSize(kAlarmPixelSize);
+    alarmFont.setBold(true);
+    lblAlarm->setFont(alarmFont);
+    lblAlarm->hide();
+
     btnClose = new PanelKey(face::kKeyClose, "btnClose", QStringLiteral("Close PANEL"), this);
     btnREL = new PanelKey(face::kKeyRel, "btnREL", QStringLiteral("REL button"), this);
     btnHOLD = new PanelKey(face::kKeyHold, "btnHOLD", QStringLiteral("HOLD button"), this);
@@ -147,6 +161,24 @@ TfrmPanel::TfrmPanel(const PanelGlyphs& glyphs, QWidget* parent)
 
     // The digit positions start with the glyphs of an all-blank display.
     showPanelState(thermo::PanelState{});
+}
+
+void TfrmPanel::showAlarm(const QString& text, bool sounding)
+{
+    lblAlarm->setText(text);
+    QPalette p = lblAlarm->palette();
+    const QColor alarm = ui::Chart::alarmColor();
+    p.setColor(QPalette::Window, !text.isEmpty() && sounding ? alarm : QColor(Qt::white));
+    p.setColor(QPalette::WindowText, sounding ? QColor(Qt::white) : alarm);
+    lblAlarm->setPalette(p);
+}
+
+void TfrmPanel::setAlarmStripShown(bool shown)
+{
+    if (lblAlarm->isVisibleTo(this) == shown)
+        return;
+    lblAlarm->setVisible(shown);
+    setFixedSize(face::kClientSize + QSize(0, shown ? kAlarmStripHeight : 0));
 }
 
 QLabel* TfrmPanel::addPicture(const QRect& rect, const QPixmap& picture, const char* name)

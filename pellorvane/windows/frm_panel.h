@@ -51,6 +51,12 @@ public:
     // PanelView: shows exactly this state; unchanged parts are left alone.
     void showPanelState(const thermo::PanelState& state) override;
     const std::optional<thermo::PanelState>& shownState() const { return m_shown; }
+    // The strip under the meter: what rings ("ALARM T1 high"), empty when
+    // nothing does; sounding: not yet acknowledged.
+    void showAlarm(const QString& text, bool sounding);
+    // The strip is there only while some alarm is set: without alarms the
+    // window is exactly the meter.
+    void setAlarmStripShown(bool shown);
 
     QLabel* Image1 = nullptr;
     std::array<QLabel*, 4> MainD{};
@@ -79,6 +85,7 @@ public:
     QLabel* lblnolink = nullptr;
     QLabel* lblt1 = nullptr;
     QLabel* lblt2 = nullptr;
+    QLabel* lblAlarm = nullptr;   // below the meter's face, which stays as the meter looks
     std::array<QLabel*, 4> imgSpec{};   // imgSpec520 .. imgSpec523
     QLabel* imgtk = nullptr;
     QLabel* imgtkj = nullptr;

@@ -2,6 +2,7 @@
 
 #include "files/journal.h"
 #include "files/ole_time.h"
+#include "monitoring/monitor.h"
 #include "pellorvane/windows/form1.h"
 #include "pellorvane/windows/frm_graph.h"
 #include "pellorvane/windows/frm_graph_list.h"
@@ -12,6 +13,7 @@
 #include "pellorvane/logic/recording.h"
 #include "pellorvane/logic/settings.h"
 #include "pellorvane/windows/tabular_files.h"
+#include "ui_common/alarm_alerts.h"
 #include "ui_common/edit_title_dialog.h"
 #include "ui_common/resolu_dialog.h"
 #include "ui_common/setup_scale_dialog.h"
@@ -45,6 +47,8 @@ Program::Program(const ProgramSetup& setup)
     , m_journal(setup.journal)
     , m_journalAnswer(setup.journalAnswer)
     , m_glyphs(qApp->devicePixelRatio())
+    , m_monitor(setup.monitor)
+    , m_armSchedule(setup.armSchedule)
 {
     // Every window once, hidden, in this order.
     Form1 = std::make_unique<TForm1>();
@@ -58,6 +62,8 @@ Program::Program(const ProgramSetup& setup)
     frmSetupScale = std::make_unique<ui::TfrmSetupScale>(ui::DialogVariant::Pellorvane);
     frmEditTitle = std::make_unique<ui::TfrmEditTitle>();
     wire();
+    if (m_monitor)
+        wireMonitor();
 }
 
 Program::~Program()
@@ -187,6 +193,15 @@ void Program::Timer1Timer()
     const QScreen* screen = frmMain->screen() ? frmMain->screen() : QGuiApplication::primaryScreen();
     if (screen && screen->geometry().width() < kRecommendedScreenWidth && m_settings.values().ShowReso != 0)
         frmResolu->show();
+    // A meter that does not answer at start counts as a lost link from now on.
+    if (m_monitor && !m_link.Linked())
+        m_monitor->setLinkUp(false);
+    // After the reconnection, which sets both recordings' switches: a schedule
+    // that starts at once starts them again.
+    if (m_monitor && m_armSchedule) {
+        m_armSchedule = false;
+        m_monitor->armSchedule();
+    }
 }
 
 void Program::offerJournal()
@@ -240,6 +255,9 @@ void Program::ExitProgram()
     if (m_exiting)
         return;
     m_exiting = true;
+    // A scheduled recording ends as at a stop by the user: its table is saved before the program goes.
+    if (m_monitor && m_monitor->schedulePhase() == monitoring::Schedule::Phase::Recording)
+        m_monitor->recordingStoppedByUser();
     frmMain->setBusyCursor(true);
     const QString error = m_link.ExitProgram();
     if (!error.isEmpty())

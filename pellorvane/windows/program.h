@@ -4,6 +4,7 @@
 // the program's order (the tray window first); the start-up step a second
 // later; the tray menu; ExitProgram; and the --log-status lines.
 
+#include "monitoring/readings.h"
 #include "pellorvane/windows/frm_panel.h"
 #include "ui_common/journal_offer.h"
 
@@ -16,7 +17,12 @@ namespace files {
 class RowJournal;
 }
 
+namespace monitoring {
+class Monitor;
+}
+
 namespace ui {
+class AlarmAlerts;
 class TfrmEditTitle;
 class TfrmResolu;
 class TfrmSetupScale;
@@ -42,6 +48,8 @@ struct ProgramSetup {
     bool autoRun = false;     // OK of a successful link test, or Run once the stored meter answers
     files::RowJournal* journal = nullptr;            // the tabular window's rows; claimed
     std::optional<ui::JournalAnswer> journalAnswer{};  // answers the journal offer without asking
+    monitoring::Monitor* monitor = nullptr;  // alarms and schedule; none: the program runs without them
+    bool armSchedule = false;                // the command line set a schedule: armed at the start-up step
 };
 
 class Program : public QObject {
@@ -60,6 +68,10 @@ public:
     void Panel1Click();
     void Graph1Click();
     void Tabular1Click();
+    // "Alarms…" and "Schedule…" of the tray menu and the recording windows.
+    void AlarmsClick();
+    void ScheduleClick();
+    ui::AlarmAlerts* alerts() const { return m_alerts.get(); }
 
     // In creation order.
     std::unique_ptr<TForm1> Form1;
@@ -83,6 +95,14 @@ private:
     // A journal left by a run that did not end cleanly: its rows offered,
     // then the journal of this run opened for the tabular window.
     void offerJournal();
+    // --- alarms and schedule (program_monitor.cpp) ---
+    void wireMonitor();
+    void feedReadings();
+    void showAlarms();
+    void showSchedule();
+    void startScheduledRecording();
+    void saveScheduledTable(const QString& file, bool stop);
+    bool twoChannelMeter() const;
 
     LinkController& m_link;
     Recording& m_recording;
@@ -94,6 +114,11 @@ private:
     files::RowJournal* m_journal = nullptr;
     std::optional<ui::JournalAnswer> m_journalAnswer;
     PanelGlyphs m_glyphs;
+    monitoring::Monitor* m_monitor = nullptr;
+    bool m_armSchedule = false;
+    std::unique_ptr<ui::AlarmAlerts> m_alerts;
+    std::optional<monitoring::Unit> m_graphUnit;   // of the last T1 reading: the graph's unit
+    QString m_monitorProblem;   // the last failure of the events file, the command or a scheduled save
 };
 
 // The screen narrower than this shows the resolution notice at start.

@@ -53,6 +53,25 @@ private:
     qsizetype m_count;
 };
 
+// All rows, 0-based, for the writer that takes a device.
+class RowsSource : public files::TableSource {
+public:
+    explicit RowsSource(const TabularRows& rows)
+        : m_rows(rows)
+    {
+    }
+    qsizetype rowCount() const override { return m_rows.count(); }
+    int columnCount() const override { return kTableColumns; }
+    QString cellText(qsizetype row, int column) const override { return m_rows.text(row, column); }
+    void appendCellText(QString& line, qsizetype row, int column) const override
+    {
+        m_rows.appendText(line, row, column);
+    }
+
+private:
+    const TabularRows& m_rows;
+};
+
 } // namespace
 
 // --- reading cells -------------------------------------------------------------------
@@ -67,6 +86,11 @@ QString writeRowsText(const QString& path, const TabularRows& rows)
     return ui::WriteSnapshotRows(path, RowsSnapshot(rows, rows.count()), 1, rows.count(),
                                  files::pellorvaneWriterSeparator(path))
         .error;
+}
+
+QString writeRowsText(QIODevice& device, const TabularRows& rows, QChar separator)
+{
+    return files::WriteTableText(device, RowsSource(rows), 1, rows.count(), separator).error;
 }
 
 // --- commands ------------------------------------------------------------------------

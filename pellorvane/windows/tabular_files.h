@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
 class QPrinter;
 class QWidget;
 
@@ -37,6 +38,8 @@ int channelsOfRow(QStringView subUnit);
 // All of rows written to path as Save writes the table (TAB or comma by the
 // file's name); the error text, or empty.
 QString writeRowsText(const QString& path, const TabularRows& rows);
+// The same lines into an open device (a scheduled save replaces its file itself).
+QString writeRowsText(QIODevice& device, const TabularRows& rows, QChar separator);
 
 class TabularFiles : public QObject {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "dk590/logic/sampling.h"
 #include "dk590/logic/settings_store.h"
 #include "files/journal.h"
+#include "monitoring/monitor.h"
 #include "serial/fake_serial_port.h"
 #include "tests/support/hex.h"
 
@@ -58,6 +59,8 @@ struct Dk590Ui : ::testing::Test {
     std::unique_ptr<dk590::DataLogger> dataLogger;
     std::unique_ptr<dk590::TfrmMain> main;
     files::RowJournal* journal = nullptr;   // handed to the main window when set
+    monitoring::Monitor* monitor = nullptr; // handed to the main window when set
+    bool armSchedule = false;
 
     QString iniPath() const { return dir.filePath(QStringLiteral("DK590.INI")); }
 
@@ -82,7 +85,7 @@ struct Dk590Ui : ::testing::Test {
         entry.devicePath = QStringLiteral("/dev/ttyS9");
         main = std::make_unique<dk590::TfrmMain>(
             dk590::TfrmMain::Setup{*settings, *sampling, *link, *dataLogger, dir.path(), {entry}, false, false, false,
-                                   journal});
+                                   journal, std::nullopt, monitor, armSchedule});
         main->resize(1200, 900);
         main->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return main->listWindow() != nullptr; }, 5000));

@@ -1,6 +1,7 @@
 // dk590 against metersim over a pseudo-terminal, in real time with bounded
 // waits: it connects, records rows, loses the silent meter and finds it again.
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -64,9 +65,30 @@ TEST(Dk590EndToEnd, HelpAndVersion)
     for (const char* option : {"--port", "--data-dir", "--demo", "--run", "--log-status", "--version"})
         EXPECT_TRUE(help.contains(option)) << option;
 
+    for (const char* option : {"--alarm-high", "--alarm-low", "--alarm-hysteresis", "--alarm-delay", "--alarm-sensor",
+                               "--alarm-link", "--alarm-command", "--start-at", "--stop-after", "--stop-after-rows",
+                               "--save-to", "--autosave-every"})
+        EXPECT_TRUE(help.contains(option)) << option;
+
     p.start(buildDir() + "/dk590/dk590", {"-platform", "offscreen", "--bogus"});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 2);
+
+    // A bad value ends the program before any window, naming the option.
+    QTemporaryDir dataDir;
+    const QList<QStringList> bad{{"--alarm-high", "hot"},         {"--alarm-high", "T2=30"},
+                                 {"--alarm-delay", "-1"},         {"--stop-after", "10x"},
+                                 {"--stop-after-rows", "5"},      {"--start-at", "2026-02-30T10:00"},
+                                 {"--alarm-low", "40", "--alarm-high", "30"}};
+    for (const QStringList& args : bad) {
+        p.start(buildDir() + "/dk590/dk590",
+                QStringList{"-platform", "offscreen", "--data-dir", dataDir.path()} + args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+        const QString error = QString::fromUtf8(p.readAllStandardError());
+        const QString named = args.size() > 2 ? args[0] : args.first();
+        EXPECT_TRUE(error.contains("dk590: " + named + ":")) << error.toStdString();
+    }
 }
 
 TEST(Dk590EndToEnd, RecordsLosesTheSilentMeterAndReconnects)
@@ -127,6 +149,7 @@ struct Bench {
     std::unique_ptr<Program> sim;
     std::unique_ptr<Program> app;
     QString pty;
+    bool autoRun = true;   // --run
     QElapsedTimer simClock;   // started with metersim: its --silent-for spans count from here
 
     bool start(const QStringList& simArgs, const QStringList& appArgs = {},
@@ -142,8 +165,8 @@ struct Bench {
         pty = QString::fromLocal8Bit(sim->process().readLine()).trimmed();
         app = std::make_unique<Program>(buildDir() + "/dk590/dk590",
                                         QStringList{"-platform", "offscreen", "--port", pty, "--data-dir",
-                                                    dataDir.path(), "--run", "--log-status"}
-                                            + appArgs,
+                                                    dataDir.path(), "--log-status"}
+                                            + (autoRun ? QStringList{"--run"} : QStringList{}) + appArgs,
                                         appEnvironment);
         app->process().setReadChannel(QProcess::StandardError);
         return !pty.isEmpty();
@@ -489,4 +512,133 @@ TEST(Dk590EndToEnd, UnpluggedAdapterComesBackAndRecordingGoesOn)
         return;
 
     EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
+}
+
+// --- alarms and schedule -----------------------------------------------------------------
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Files in dir matching pattern, once there are count of them (the command
+// runs on its own); the list found when timeoutMs ran out otherwise.
+QStringList filesOnceThere(const QDir& dir, const QString& pattern, int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    QStringList found;
+    while ((found = dir.entryList({pattern}, QDir::Files)).size() < count && !deadline.hasExpired())
+        QThread::msleep(50);
+    return found;
+}
+
+} // namespace
+
+// The meter's value ramps 20 -> 30 -> 20 C over 12 s, again and again; the
+// high limit 25 C with the default hysteresis rings once on each way up and
+// clears once on each way down, however many frames lie beyond it.  Every
+// event is in the events file and reaches the user's command; the options
+// stay out of the settings file.
+TEST(Dk590EndToEnd, AlarmRingsOncePerCrossingAndRunsTheCommand)
+{
+    Bench bench;
+    const QString envDir = bench.dataDir.filePath("env");
+    ASSERT_TRUE(QDir().mkpath(envDir));
+    const QString script = bench.dataDir.filePath("on-alarm.sh");
+    ASSERT_TRUE(writeFile(script, "#!/bin/sh\nenv | grep '^METER_ALARM_' | sort > \"" + envDir.toUtf8()
+                                      + "/$METER_ALARM_EVENT-$$.txt\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(bench.start({"rtd", "--model", "590", "--frame-interval", "0.5", "--ramp", "20:30:6"},
+                            {"--alarm-high", "25", "--alarm-command", script}));
+    Program& app = *bench.app;
+    const QRegularExpression raised(R"(^dk590: alarm raised T1 high (\d+\.\d\d) C$)");
+    const QRegularExpression cleared(R"(^dk590: alarm cleared T1 high (\d+\.\d\d) C$)");
+    const QRegularExpression anyAlarm("^dk590: alarm ");
+
+    for (int crossing = 0; crossing < 2; ++crossing) {
+        const QString up = app.waitForLine(anyAlarm, 20000);
+        const auto upMatch = raised.match(up);
+        ASSERT_TRUE(upMatch.hasMatch()) << up.toStdString() << "\n" << app.seen().toStdString();
+        EXPECT_GT(upMatch.captured(1).toDouble(), 25.0);
+        const QString down = app.waitForLine(anyAlarm, 20000);
+        const auto downMatch = cleared.match(down);
+        ASSERT_TRUE(downMatch.hasMatch()) << down.toStdString() << "\n" << app.seen().toStdString();
+        EXPECT_LE(downMatch.captured(1).toDouble(), 24.0);
+    }
+    // The command runs on its own: the program keeps running until its last run has been seen.
+    QDir env(envDir);
+    const QStringList raisedRuns = filesOnceThere(env, "raised-*", 2, 10000);
+    EXPECT_EQ(raisedRuns.size(), 2);
+    EXPECT_EQ(filesOnceThere(env, "cleared-*", 2, 10000).size(), 2);
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
+
+    const QList<QByteArray> events = readAll(bench.dataDir.filePath("alarm-events.csv")).trimmed().split('\n');
+    // Four events, alternating, for the two crossings (a third may have begun before the end).
+    ASSERT_GE(events.size(), 5) << events.join('\n').constData();
+    EXPECT_EQ(events[0], "time,channel,kind,event,value,unit,limit");
+    const QRegularExpression line(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,T1,high,(raised|cleared),\d+\.\d\d,C,25$)");
+    for (int i = 1; i < 5; ++i) {
+        const auto m = line.match(QString::fromUtf8(events[i]));
+        ASSERT_TRUE(m.hasMatch()) << events[i].constData();
+        EXPECT_EQ(m.captured(1), i % 2 ? "raised" : "cleared");
+    }
+
+    // The command ran once for each event, with the event in its environment.
+    ASSERT_FALSE(raisedRuns.isEmpty());
+    const QByteArray first = readAll(env.filePath(raisedRuns.first()));
+    for (const char* variable : {"METER_ALARM_CHANNEL=T1", "METER_ALARM_KIND=high", "METER_ALARM_EVENT=raised",
+                                 "METER_ALARM_UNIT=C", "METER_ALARM_LIMIT=25", "METER_ALARM_PROGRAM=dk590"})
+        EXPECT_TRUE(first.contains(variable)) << variable << "\n" << first.constData();
+
+    EXPECT_FALSE(readAll(bench.dataDir.filePath("dk590.INI")).contains("Alarm"));
+}
+
+// A schedule given on the command line starts the recording by itself (no
+// --run), stops it after three rows and saves exactly those rows, tab
+// separated, under the pattern's name; a second one stops after a time.
+TEST(Dk590EndToEnd, ScheduleStopsAndSavesTheTable)
+{
+    Bench bench;
+    bench.autoRun = false;
+    const QString pattern = bench.dataDir.filePath("runs/run-%H%M%S.txt");
+    ASSERT_TRUE(bench.start({"rtd", "--model", "590", "--frame-interval", "0.5"},
+                            {"--stop-after-rows", "3", "--save-to", pattern}));
+    Program& app = *bench.app;
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^dk590: schedule started$"), 10000).isEmpty())
+        << app.seen().toStdString();
+    const QRegularExpression stopped("^dk590: schedule stopped 3 rows saved (.+)$");
+    const QString line = app.waitForLine(stopped, 20000);
+    ASSERT_FALSE(line.isEmpty()) << app.seen().toStdString();
+    const QString file = stopped.match(line).captured(1);
+    EXPECT_TRUE(QRegularExpression(R"(/runs/run-\d{6}\.txt$)").match(file).hasMatch()) << file.toStdString();
+    const QList<QByteArray> rows = readAll(file).split('\n');
+    ASSERT_EQ(rows.size(), 4) << readAll(file).constData();
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(QRegularExpression(R"(^[^\t]+\t\d\d:\d\d:\d\d\t\d+\.\d\d\tC\t\r$)")
+                        .match(QString::fromUtf8(rows[r]))
+                        .hasMatch())
+            << rows[r].constData();
+    // Stopped: no row after the third.
+    EXPECT_TRUE(app.waitForLine(QRegularExpression(R"(^dk590: row 4\t)"), 2500).isEmpty());
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
+
+    Bench timed;
+    timed.autoRun = false;
+    const QString csv = timed.dataDir.filePath("timed.csv");
+    ASSERT_TRUE(timed.start({"rtd", "--model", "590", "--frame-interval", "0.5"},
+                            {"--stop-after", "4s", "--save-to", csv}));
+    const QRegularExpression timedStop("^dk590: schedule stopped (\\d+) rows saved " + QRegularExpression::escape(csv)
+                                       + "$");
+    const QString timedLine = timed.app->waitForLine(timedStop, 20000);
+    ASSERT_FALSE(timedLine.isEmpty()) << timed.app->seen().toStdString();
+    const int count = timedStop.match(timedLine).captured(1).toInt();
+    EXPECT_GE(count, 2);
+    EXPECT_LE(count, 6);
+    const QByteArray text = readAll(csv);
+    EXPECT_EQ(text.count('\n'), count);
+    EXPECT_TRUE(text.contains(",C,\r\n")) << text.constData();
+    EXPECT_TRUE(timed.app->endCleanly()) << timed.app->seen().toStdString();
 }

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include "tests/support/journal_file.h"
 #include "tests/support/line_process.h"
 #include "tests/support/steady_link.h"
@@ -74,14 +75,161 @@ TEST(PellorvaneEndToEnd, HelpVersionAndBadOptions)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString help = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char* option : {"--port", "--data-dir", "--demo", "--demo-model", "--run", "--log-status", "--version"})
+    for (const char* option : {"--port", "--data-dir", "--demo", "--demo-model", "--run", "--log-status", "--version",
+                               "--alarm-high", "--alarm-low", "--alarm-hysteresis", "--alarm-delay", "--alarm-sensor",
+                               "--alarm-link", "--alarm-command", "--start-at", "--stop-after", "--stop-after-rows",
+                               "--save-to", "--autosave-every"})
         EXPECT_TRUE(help.contains(option)) << option;
 
-    for (const QStringList& bad : {QStringList{"--bogus"}, QStringList{"--demo-model", "600"}}) {
-        p.start(program(), QStringList{"-platform", "offscreen"} + bad);
+    // A bad value names its option and ends with 2, before any window or lock.
+    QTemporaryDir dataDir;
+    const QList<std::pair<QStringList, QString>> bad{
+        {{"--bogus"}, "bogus"},
+        {{"--demo-model", "600"}, "--demo-model"},
+        {{"--alarm-high", "warm"}, "--alarm-high"},
+        {{"--alarm-low", "T3=5"}, "--alarm-low"},
+        {{"--stop-after", "5x"}, "--stop-after"},
+        {{"--stop-after-rows", "10"}, "--save-to"},   // a stop needs a file
+        {{"--start-at", "2026-13-01T08:00"}, "--start-at"},
+    };
+    for (const auto& [args, named] : bad) {
+        p.start(program(), QStringList{"-platform", "offscreen", "--data-dir", dataDir.path()} + args);
         ASSERT_TRUE(p.waitForFinished(10000));
-        EXPECT_EQ(p.exitCode(), 2) << bad.join(' ').toStdString();
+        EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+        const QString error = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(error.contains(named)) << error.toStdString();
     }
+    EXPECT_FALSE(QFile::exists(dataDir.filePath("Pellorvane.ini")));
+}
+
+// metersim's T1 goes from 20 to 40 C and back every 12 s: a high limit of
+// 30 C rings once on each way up and clears once on each way down; each
+// event is in the events file and runs the user's command; the schedule
+// given on the command line records four rows and saves them.
+TEST(PellorvaneEndToEnd, RampRingsOncePerCrossingRunsTheCommandAndTheScheduleSavesItsRows)
+{
+    QTemporaryDir dataDir;
+    QTemporaryDir work;
+    const QString script = work.filePath("alarm.sh");
+    const QString envOut = work.filePath("env.txt");
+    writeFile(script, QStringLiteral("#!/bin/sh\nenv | grep '^METER_ALARM_' | sort >> '%1'\necho >> '%1'\n")
+                          .arg(envOut)
+                          .toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Process sim(buildDir() + "/simulator/metersim", {"tc", "--model", "521", "--ramp", "20:40:6"});
+    const QString pty = startMeter(sim);
+    ASSERT_FALSE(pty.isEmpty());
+
+    Process app(program(), {"-platform", "offscreen", "--port", pty, "--data-dir", dataDir.path(), "--run",
+                            "--log-status", "--alarm-high", "30", "--alarm-command", script, "--stop-after-rows",
+                            "4", "--save-to", work.filePath("run-%H%M%S.txt")});
+    app.process().setReadChannel(QProcess::StandardError);
+    const QRegularExpression event(R"(^pellorvane: alarm (raised|cleared) T1 high (-?\d+\.\d) C$)");
+    const QRegularExpression stopped(R"(^pellorvane: schedule stopped (\d+) rows saved (.+)$)");
+    QStringList events;
+    QString savedLine;
+    QDeadlineTimer deadline(60000);
+    while (events.size() < 3 && !deadline.hasExpired()) {
+        const QString line =
+            app.waitForLine(QRegularExpression(event.pattern() + "|" + stopped.pattern()), 2000);
+        if (line.isEmpty())
+            continue;
+        if (stopped.match(line).hasMatch())
+            savedLine = line;
+        else
+            events << line;
+    }
+    ASSERT_EQ(events.size(), 3) << app.seen().toStdString();
+    // Raised above the limit, cleared at or below limit - hysteresis, raised again: never twice in a row.
+    const QStringList kinds{"raised", "cleared", "raised"};
+    for (int i = 0; i < 3; ++i) {
+        const auto m = event.match(events.at(i));
+        EXPECT_EQ(m.captured(1), kinds.at(i)) << app.seen().toStdString();
+        if (kinds.at(i) == "raised")
+            EXPECT_GT(m.captured(2).toDouble(), 30.0);
+        else
+            EXPECT_LE(m.captured(2).toDouble(), 29.0);
+    }
+    EXPECT_TRUE(app.seen().contains("pellorvane: schedule started")) << app.seen().toStdString();
+    if (savedLine.isEmpty())
+        savedLine = app.waitForLine(stopped, 30000);
+    const auto saved = stopped.match(savedLine);
+    ASSERT_TRUE(saved.hasMatch()) << app.seen().toStdString();
+    EXPECT_EQ(saved.captured(1), "4");
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
+
+    // The table, tab-separated for a .txt name, four rows of the ramp.
+    QFile table(saved.captured(2));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly)) << saved.captured(2).toStdString();
+    const QList<QByteArray> rows = table.readAll().split('\n');
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows.at(3).endsWith("\tC\tK\t\t\r")) << rows.at(3).toStdString();
+
+    // The events file: header, then the three events at least, as the status lines said.
+    QFile csv(dataDir.filePath("alarm-events.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().trimmed().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.at(0), "time,channel,kind,event,value,unit,limit");
+    EXPECT_TRUE(lines.at(1).contains(",T1,high,raised,")) << lines.at(1).constData();
+    EXPECT_TRUE(lines.at(1).endsWith(",C,30")) << lines.at(1).constData();
+    EXPECT_TRUE(lines.at(2).contains(",T1,high,cleared,")) << lines.at(2).constData();
+
+    // The command ran for the events (it runs apart from the program: give it a moment).
+    QFile env(envOut);
+    QDeadlineTimer envDeadline(10000);
+    QByteArray envText;
+    while (!envDeadline.hasExpired()) {
+        if (env.open(QIODevice::ReadOnly)) {
+            envText = env.readAll();
+            env.close();
+            if (envText.count("METER_ALARM_EVENT=") >= 3)
+                break;
+        }
+        QThread::msleep(100);
+    }
+    EXPECT_TRUE(envText.contains("METER_ALARM_EVENT=raised\n")) << envText.constData();
+    EXPECT_TRUE(envText.contains("METER_ALARM_EVENT=cleared\n")) << envText.constData();
+    EXPECT_TRUE(envText.contains("METER_ALARM_CHANNEL=T1\n")) << envText.constData();
+    // Command-line alarms and schedule are not written to the settings file at the exit.
+    QFile ini(dataDir.filePath("Pellorvane.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray iniText = ini.readAll();
+    EXPECT_TRUE(iniText.contains("LastModel=521"));
+    EXPECT_FALSE(iniText.contains("Alarm")) << iniText.constData();
+    EXPECT_FALSE(iniText.contains("Schedule")) << iniText.constData();
+}
+
+// A meter that falls silent: the link alarm rings after its seconds and
+// clears when the meter answers again; a timed schedule stops and saves a
+// comma-separated table.
+TEST(PellorvaneEndToEnd, LinkAlarmAndATimedScheduleSavingACsvTable)
+{
+    QTemporaryDir dataDir;
+    QTemporaryDir work;
+    Process sim(buildDir() + "/simulator/metersim", {"tc", "--model", "521", "--silent-for", "6:16"});
+    const QString pty = startMeter(sim);
+    ASSERT_FALSE(pty.isEmpty());
+    Process app(program(), {"-platform", "offscreen", "--port", pty, "--data-dir", dataDir.path(), "--run",
+                            "--log-status", "--alarm-link", "2", "--stop-after", "30s", "--save-to",
+                            work.filePath("run-%Y%m%d-%H%M%S.csv")});
+    app.process().setReadChannel(QProcess::StandardError);
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^pellorvane: schedule started$"), 20000).isEmpty())
+        << app.seen().toStdString();
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^pellorvane: alarm raised T1 link - -$"), 30000).isEmpty())
+        << app.seen().toStdString();
+    ASSERT_FALSE(app.waitForLine(QRegularExpression("^pellorvane: alarm cleared T1 link - -$"), 30000).isEmpty())
+        << app.seen().toStdString();
+    const QRegularExpression stopped(R"(^pellorvane: schedule stopped (\d+) rows saved (.+\.csv)$)");
+    const auto saved = stopped.match(app.waitForLine(stopped, 40000));
+    ASSERT_TRUE(saved.hasMatch()) << app.seen().toStdString();
+    EXPECT_TRUE(app.endCleanly()) << app.seen().toStdString();
+    QFile table(saved.captured(2));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QByteArray text = table.readAll();
+    EXPECT_EQ(text.count('\n'), saved.captured(1).toInt());
+    EXPECT_GE(saved.captured(1).toInt(), 3);
+    EXPECT_TRUE(text.contains(",C,K,,\r\n")) << text.constData();
 }
 
 TEST(PellorvaneEndToEnd, FindsPollsRecordsLosesRegainsRefusesASecondStartAndSavesAtSigterm)

@@ -177,6 +177,24 @@ TEST_F(TabularWrite, RangeIsOneBasedAndClamped)
     EXPECT_EQ(readAll(path("empty.txt")), QByteArray());
 }
 
+TEST_F(TabularWrite, DeviceGetsTheFileWritersBytesAndAFailureIsReported)
+{
+    const VectorTable table(5, {{"1", "d1", "t1", "1.00", "C", "HOLD"}, {"2", "d2", "t2", "-OL", "F"}});
+    ASSERT_TRUE(WriteTableText(path("file.csv"), table, 1, 2, kComma).ok());
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    const auto written = WriteTableText(buffer, table, 1, 2, kComma);
+    ASSERT_TRUE(written.ok()) << written.error.toStdString();
+    EXPECT_EQ(written.linesWritten, 2);
+    EXPECT_EQ(buffer.data(), readAll(path("file.csv")));
+
+    QBuffer readOnly;
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    const auto failed = WriteTableText(readOnly, table, 1, 2, kTab);
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(failed.linesWritten, 0);
+}
+
 TEST_F(TabularWrite, CancelKeepsLinesWrittenSoFar)
 {
     const VectorTable table(3, {{"1", "a", "b"}, {"2", "c", "d"}, {"3", "e", "f"}, {"4", "g", "h"}});

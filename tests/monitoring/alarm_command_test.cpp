@@ -243,3 +243,19 @@ TEST_F(AlarmCommandTest, NoCommandRunsNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(ended, 0);
 }
+
+// A program ending right after an event lets the run it started finish its
+// message, but does not wait for a run that hangs.
+TEST_F(AlarmCommandTest, RunsInProgressAtTheEndFinishOrAreStopped)
+{
+    const QString slow = script(QStringLiteral("slow.sh"), "sleep 0.3\necho sent > \"$DIR/sent.txt\"\n");
+    const QString hung = script(QStringLiteral("hung.sh"), "sleep 30\necho sent > \"$DIR/hung.txt\"\n");
+    for (const QString& path : {slow, hung}) {
+        AlarmCommand command(Program::Dk590);
+        command.setCommand(path);
+        command.run(highRaised());
+        ASSERT_TRUE(waitFor([&] { return command.runningCount() == 1; }));
+    }
+    EXPECT_EQ(readAll(path(QStringLiteral("sent.txt"))), "sent\n");
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("hung.txt"))));
+}

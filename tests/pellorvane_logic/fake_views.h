@@ -41,12 +41,23 @@ public:
         values[name] = value;
         return true;
     }
+    std::optional<QString> readText(const QString& name) override
+    {
+        const auto it = texts.find(name);
+        return it == texts.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    bool writeText(const QString& name, const QString& value) override
+    {
+        texts[name] = value;
+        return true;
+    }
     QString flush() override
     {
         ++flushes;
         return {};
     }
     std::map<QString, int> values;
+    std::map<QString, QString> texts;
     int flushes = 0;
 };
 

@@ -46,6 +46,8 @@ struct PellUi : ::testing::Test {
     QByteArray meterId = kId521;
     QByteArray frame = kFrame521;
     files::RowJournal* journal = nullptr;   // handed to the program when set
+    monitoring::Monitor* monitor = nullptr; // handed to the program when set
+    bool armSchedule = false;
 
     void storeSettings(int lastModel)
     {
@@ -74,7 +76,7 @@ struct PellUi : ::testing::Test {
             return {};
         });
         program = std::make_unique<pellorvane::Program>(
-            pellorvane::ProgramSetup{*link, *recording, *settings, false, autoRun, journal});
+            pellorvane::ProgramSetup{*link, *recording, *settings, false, autoRun, journal, {}, monitor, armSchedule});
         program->Form1->Timer1.stop();
     }
 

@@ -19,22 +19,44 @@ PublishingSession::~PublishingSession()
     stop();
 }
 
-void PublishingSession::start(const PublishSettings& settings, const QString& portPath, const QString& dataFolder)
+void PublishingSession::start(const PublishSettings& settings, const QString& dataFolder)
 {
     if (m_publisher || m_stopped)
         return;
     m_settings = settings;
-    m_portPath = portPath;
     m_dataFolder = dataFolder;
     if (settings.enabled() && !settings.meterId.isEmpty())
         launch(settings.meterId);
 }
 
-void PublishingSession::setModel(int model)
+void PublishingSession::setMeter(int model, const QString& portPath)
 {
-    if (!m_settings.enabled() || m_publisher || m_stopped || model <= 0)
+    if (model <= 0 || portPath.isEmpty())
         return;
-    launch(defaultMeterId(QString::number(model), m_portPath));
+    if (m_model <= 0) {
+        m_model = model;
+        m_portPath = portPath;
+    }
+    if (m_settings.enabled() && !m_publisher && !m_stopped)
+        launch(defaultMeterId(QString::number(m_model), m_portPath));
+}
+
+void PublishingSession::restart(const PublishSettings& settings)
+{
+    stop();
+    if (!m_thread)
+        m_thread = std::make_unique<QThread>();
+    m_stopped = false;
+    m_meterId.clear();
+    m_settings = settings;
+    if (!settings.enabled()) {
+        report(QStringLiteral("mqtt: publishing is off"));
+        return;
+    }
+    if (!settings.meterId.isEmpty())
+        launch(settings.meterId);
+    else if (m_model > 0)
+        launch(defaultMeterId(QString::number(m_model), m_portPath));
 }
 
 void PublishingSession::launch(const QString& meterId)
@@ -81,7 +103,7 @@ void PublishingSession::post(Work work)
         if (m_pending.size() >= kMaxPending) {
             m_pending.removeFirst();
             if (m_droppedPending++ == 0)
-                report(QStringLiteral("mqtt: the meter's model is not known yet: dropping the oldest messages "
+                report(QStringLiteral("mqtt: the meter is not identified yet: dropping the oldest messages "
                                       "kept for it"));
         }
         m_pending.append(std::move(work));
@@ -93,10 +115,6 @@ void PublishingSession::post(Work work)
 
 void PublishingSession::reading(const DecodedReading& reading)
 {
-    if (!m_settings.enabled())
-        return;
-    if (!m_publisher && reading.model > 0)
-        setModel(reading.model);
     post([reading](Publisher& publisher) {
         const QString model = QString::number(reading.model);
         for (const auto& [channel, value] : reading.channels)
@@ -112,10 +130,9 @@ void PublishingSession::alarmEvents(const QList<AlarmEvent>& events)
 
 void PublishingSession::setMeterOnline(bool online)
 {
-    if (!m_publisher) {
-        m_meterOnline = online; // given to the publisher at its start
+    m_meterOnline = online; // given to a publisher at its start
+    if (!m_publisher)
         return;
-    }
     post([online](Publisher& publisher) { publisher.setMeterOnline(online); });
 }
 
@@ -148,7 +165,10 @@ void PublishingSession::stop()
         if (!m_thread->wait(QDeadlineTimer(kStopWaitMs)))
             static_cast<void>(m_thread.release());
     }
-    m_connected = false;
+    if (m_connected) {
+        m_connected = false;
+        emit connectedChanged(false);
+    }
 }
 
 void PublishingSession::report(const QString& text)

@@ -6,10 +6,10 @@
 //
 // The meter id: --meter-id (or the stored one) when given, and publishing
 // then starts at once; otherwise the default <model>-<port file name> needs
-// the model, which the programs learn at identification, so publishing
-// starts with setModel() or the first reading.  Until then the link state
-// and the alarm events are kept (a bounded number) and go out first.  The
-// id stays the same for the run, also when another model is plugged in.
+// the model and the port, which the programs learn at identification, so
+// publishing starts with setMeter().  Until then the link state, readings
+// and alarm events are kept (a bounded number) and go out first.  The id
+// stays the same for the run, also when another model is plugged in.
 //
 // stop() (and the destructor) publish "offline" and wait a bounded time
 // (kStopWaitMs) for the thread to end; the program calls it at its exit.
@@ -41,12 +41,17 @@ public:
     explicit PublishingSession(QObject* parent = nullptr);
     ~PublishingSession() override;
 
-    // settings.url empty: nothing is published.  portPath gives the default
-    // meter id, dataFolder the default queue folder (mqtt-queue/<meter id>).
-    // A start the Publisher refuses (queue folder, password file) is told
-    // through statusChanged ("mqtt: cannot publish: ...") and publishing stays off.
-    void start(const PublishSettings& settings, const QString& portPath, const QString& dataFolder);
+    // settings.url empty: nothing is published.  dataFolder holds the default
+    // queue folder (mqtt-queue/<meter id>).  A start the Publisher refuses
+    // (queue folder, password file) is told through statusChanged
+    // ("mqtt: cannot publish: ...") and publishing stays off.
+    void start(const PublishSettings& settings, const QString& dataFolder);
 
+    // New settings from the "Publish…" dialog: the running publisher stops
+    // ("offline", bounded as stop()) and one with the new settings starts.
+    void restart(const PublishSettings& settings);
+
+    const PublishSettings& settings() const { return m_settings; }
     bool enabled() const { return m_settings.enabled(); }
     // Empty until it is known.
     QString meterId() const { return m_meterId; }
@@ -55,8 +60,9 @@ public:
     QString lastStatus() const { return m_lastStatus; }
 
 public slots:
-    // The meter's model, from its identification.
-    void setModel(int model);
+    // The meter found at identification: the default meter id is
+    // <model>-<port file name>.
+    void setMeter(int model, const QString& portPath);
     // One decoded reading with the texts written with '.'.
     void reading(const monitoring::DecodedReading& reading);
     void alarmEvents(const QList<monitoring::AlarmEvent>& events);
@@ -78,8 +84,9 @@ private:
     void report(const QString& text);
 
     PublishSettings m_settings;
-    QString m_portPath;
     QString m_dataFolder;
+    int m_model = 0;       // from setMeter()
+    QString m_portPath;
     QString m_meterId;
     std::unique_ptr<QThread> m_thread;
     Publisher* m_publisher = nullptr; // lives on m_thread

@@ -73,15 +73,15 @@ protected:
 
 } // namespace
 
-TEST_F(Session, StartsWithTheModelAndPublishesWhatCameBefore)
+TEST_F(Session, StartsWithTheIdentifiedMeterAndPublishesWhatCameBefore)
 {
     ASSERT_TRUE(m_broker.start()) << m_broker.error().toStdString();
     test::MqttSubscriber subscriber;
     ASSERT_TRUE(subscriber.start(m_broker.port()));
     PublishingSession session;
     watch(session);
-    session.start(settings(), QStringLiteral("/dev/ttyUSB0"), m_dir.path());
-    // The link and an alarm before the model is known are kept for the start.
+    session.start(settings(), m_dir.path());
+    // The link, an alarm and readings before the meter is identified are kept for the start.
     session.setMeterOnline(true);
     AlarmEvent event;
     event.time = QDateTime::currentDateTime();
@@ -90,8 +90,10 @@ TEST_F(Session, StartsWithTheModelAndPublishesWhatCameBefore)
     session.alarmEvents({event});
     EXPECT_EQ(session.meterId(), QString());
     session.reading(reading(21));
-    session.reading(reading(22));
+    EXPECT_EQ(session.meterId(), QString());
+    session.setMeter(590, QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(session.meterId(), QStringLiteral("590-ttyUSB0"));
+    session.reading(reading(22));
 
     const QString base = QStringLiteral("thermometers/590-ttyUSB0");
     ASSERT_TRUE(subscriber.waitFor([&](const auto&) { return subscriber.messages(base + "/T1").size() >= 2; },
@@ -116,17 +118,35 @@ TEST_F(Session, StartsWithTheModelAndPublishesWhatCameBefore)
     // The default queue folder is per meter, under the data folder.
     EXPECT_TRUE(QFile::exists(defaultQueueFolder(m_dir.path(), session.meterId())));
 
+    // New settings from the dialog: the old id goes offline, the new one publishes.
+    PublishSettings renamed = settings();
+    renamed.meterId = QStringLiteral("renamed");
+    session.restart(renamed);
+    EXPECT_TRUE(subscriber.waitFor(
+        [&](const auto&) { return subscriber.messages(base + "/availability").back().payload == "offline"; },
+        kWaitMs));
+    const QString next = QStringLiteral("thermometers/renamed");
+    test::MqttSubscriber nextSubscriber;
+    ASSERT_TRUE(nextSubscriber.start(m_broker.port(), next + "/#"));
+    session.reading(reading(30));
+    ASSERT_TRUE(nextSubscriber.waitFor(
+        [&](const auto&) {
+            const auto a = nextSubscriber.messages(next + "/availability");
+            return !nextSubscriber.messages(next + "/T1").isEmpty() && !a.isEmpty() && a.back().payload == "online";
+        },
+        kWaitMs));
+
     // Stopping says offline before it returns.
     session.stop();
     EXPECT_FALSE(session.brokerConnected());
-    ASSERT_TRUE(subscriber.waitFor(
-        [&](const auto&) { return subscriber.messages(base + "/availability").back().payload == "offline"; },
+    ASSERT_TRUE(nextSubscriber.waitFor(
+        [&](const auto&) { return nextSubscriber.messages(next + "/availability").back().payload == "offline"; },
         kWaitMs));
     EXPECT_TRUE(m_statusOnCallerThread);
     // After the stop nothing more goes out.
     session.reading(reading(23));
     QTest::qWait(300);
-    EXPECT_EQ(subscriber.messages(base + "/T1").size(), 2);
+    EXPECT_EQ(nextSubscriber.messages(next + "/T1").size(), 1);
 }
 
 TEST_F(Session, WithTheBrokerDownTheCallsReturnAndNothingIsLostAcrossARestartOfTheProgram)
@@ -140,7 +160,7 @@ TEST_F(Session, WithTheBrokerDownTheCallsReturnAndNothingIsLostAcrossARestartOfT
     {
         PublishingSession session;
         watch(session);
-        session.start(s, QStringLiteral("/dev/ttyUSB0"), m_dir.path());
+        session.start(s, m_dir.path());
         EXPECT_EQ(session.meterId(), QStringLiteral("kitchen")); // given: no model needed
         session.setMeterOnline(true);
         for (int i = 1; i <= kReadings; ++i)
@@ -154,7 +174,7 @@ TEST_F(Session, WithTheBrokerDownTheCallsReturnAndNothingIsLostAcrossARestartOfT
     test::MqttSubscriber subscriber;
     ASSERT_TRUE(subscriber.start(m_broker.port(), QStringLiteral("thermometers/kitchen/T1")));
     PublishingSession session;
-    session.start(s, QStringLiteral("/dev/ttyUSB0"), m_dir.path());
+    session.start(s, m_dir.path());
     ASSERT_TRUE(subscriber.waitFor([&](const auto& m) { return m.size() >= kReadings; }, 30000))
         << subscriber.messages().size();
     std::vector<int> firsts;
@@ -178,7 +198,7 @@ TEST_F(Session, AQueueFolderThatCannotBeUsedIsReportedAndPublishingStaysOff)
     s.queueDir = blocker.fileName();
     PublishingSession session;
     watch(session);
-    session.start(s, QStringLiteral("/dev/ttyUSB0"), m_dir.path());
+    session.start(s, m_dir.path());
     session.reading(reading(1));
     EXPECT_TRUE(statusSays(QStringLiteral("mqtt: cannot publish: --mqtt-queue: ")));
     session.reading(reading(2));

@@ -52,6 +52,7 @@ public:
     void restart(const PublishSettings& settings);
 
     const PublishSettings& settings() const { return m_settings; }
+    const QString& dataFolder() const { return m_dataFolder; }
     bool enabled() const { return m_settings.enabled(); }
     // Empty until it is known.
     QString meterId() const { return m_meterId; }

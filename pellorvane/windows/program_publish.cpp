@@ -34,6 +34,14 @@ void Program::wirePublishing()
     }
     if (!m_publishing)
         return;
+    // In the tray menu beside the other two, before the "Acknowledge" put after them.
+    QMenu* tray = Form1->PopupMenu1;
+    const qsizetype after = tray->actions().indexOf(Form1->Schedule1) + 1;
+    if (after > 0 && after < tray->actions().size() && tray->actions().at(after) != Form1->Publish1) {
+        QAction* next = tray->actions().at(after);
+        tray->removeAction(Form1->Publish1);
+        tray->insertAction(next, Form1->Publish1);
+    }
     connect(&m_link, &LinkController::frameDecoded, this, &Program::publishReadings);
     connect(&m_link, &LinkController::linkedChanged, this, &Program::publishLink);
     if (m_monitor)

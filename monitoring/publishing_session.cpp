@@ -47,6 +47,7 @@ void PublishingSession::restart(const PublishSettings& settings)
     if (!m_thread)
         m_thread = std::make_unique<QThread>();
     m_stopped = false;
+    m_failed = false;
     m_meterId.clear();
     m_settings = settings;
     if (!settings.enabled()) {
@@ -83,8 +84,10 @@ void PublishingSession::launch(const QString& meterId)
         const QString why = publisher->start(settings);
         if (!why.isEmpty()) {
             QMetaObject::invokeMethod(self, [self, why] {
-                if (self)
-                    self->report(QStringLiteral("mqtt: cannot publish: ") + why);
+                if (!self)
+                    return;
+                self->m_failed = true;
+                self->report(QStringLiteral("mqtt: cannot publish: ") + why);
             }, Qt::QueuedConnection);
             return;
         }

@@ -57,6 +57,8 @@ public:
     // Empty until it is known.
     QString meterId() const { return m_meterId; }
     bool brokerConnected() const { return m_connected; }
+    // The Publisher refused to start (lastStatus() says why).
+    bool failed() const { return m_failed; }
     // The last status line, "mqtt: connected to mqtt://host:1883".
     QString lastStatus() const { return m_lastStatus; }
 
@@ -96,6 +98,7 @@ private:
     bool m_meterOnline = false;
     bool m_connected = false;
     bool m_stopped = false;
+    bool m_failed = false;
     QString m_lastStatus;
 };
 

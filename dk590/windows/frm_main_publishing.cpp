@@ -69,6 +69,8 @@ void TfrmMain::showPublishingStatus()
     QString text;
     if (m_publishing->brokerConnected())
         text = QStringLiteral("MQTT: connected");
+    else if (m_publishing->failed())
+        text = QStringLiteral("MQTT: not publishing");
     else if (m_publishing->meterId().isEmpty())
         text = QStringLiteral("MQTT: waiting for the meter");
     else

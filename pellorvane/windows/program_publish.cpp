@@ -78,6 +78,8 @@ void Program::showBroker()
     if (m_publishing && m_publishing->enabled()) {
         if (m_publishing->brokerConnected())
             text = QStringLiteral("MQTT: connected");
+        else if (m_publishing->failed())
+            text = QStringLiteral("MQTT: not publishing");
         else if (m_publishing->meterId().isEmpty())
             text = QStringLiteral("MQTT: waiting for the meter");
         else

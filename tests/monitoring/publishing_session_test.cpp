@@ -201,6 +201,7 @@ TEST_F(Session, AQueueFolderThatCannotBeUsedIsReportedAndPublishingStaysOff)
     session.start(s, m_dir.path());
     session.reading(reading(1));
     EXPECT_TRUE(statusSays(QStringLiteral("mqtt: cannot publish: --mqtt-queue: ")));
+    EXPECT_TRUE(session.failed());
     session.reading(reading(2));
     session.stop();
     EXPECT_FALSE(session.brokerConnected());

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,7 @@ struct MonitoringUi : Dk590Ui {
         owned->setScheduleSettings(schedule);
         monitor = owned.get();
         ownedPublishing = std::make_unique<monitoring::PublishingSession>();
+        ownedPublishing->start({}, dir.path()); // off; the queue folder in the test's folder
         publishing = ownedPublishing.get();
         start();
     }
@@ -192,6 +194,7 @@ TEST_F(MonitoringUi, PublishDialogStoresTheSettingsAndStartsPublishing)
     EXPECT_TRUE(readAll(iniPath()).contains("MqttUrl=mqtt://127.0.0.1:1"));
     EXPECT_TRUE(main->StatusBar1Panel3->isVisible());
     EXPECT_EQ(main->StatusBar1Panel3->text(), "MQTT: waiting for the broker");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(dir.filePath("mqtt-queue/590-ttyS9")); }, 5000));
 }
 
 TEST_F(MonitoringUi, AlarmsDialogChangesTheRunAndTheFileBadInputChangesNothing)

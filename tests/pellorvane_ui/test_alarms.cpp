@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,6 +50,7 @@ struct PellAlarms : PellUi {
         ownMonitor->setScheduleSettings(schedule);
         monitor = ownMonitor.get();
         ownPublishing = std::make_unique<monitoring::PublishingSession>();
+        ownPublishing->start({}, dataDir.path()); // off; the queue folder in the test's folder
         publishing = ownPublishing.get();
         storeSettings(521);
         make();
@@ -178,6 +180,7 @@ TEST_F(PellAlarms, PublishDialogStoresTheSettingsAndStartsPublishing)
     EXPECT_EQ(store.texts[QStringLiteral("MeterId")], "kitchen");
     EXPECT_TRUE(broker->isVisibleTo(program->frmGraph.get()));
     EXPECT_EQ(broker->text(), "MQTT: waiting for the broker");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(dataDir.filePath("mqtt-queue/kitchen")); }, 5000));
 }
 
 TEST_F(PellAlarms, AlarmsDialogChangesTheRunAndTheSettingsFileAndBadInputKeepsBoth)

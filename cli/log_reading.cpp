@@ -1,22 +1,10 @@
 #include "cli/log_reading.h"
 
-#include "meter_logger/protocol.h"
-#include "meter_logger/reading.h"
-#include "meter_thermocouple/decoder.h"
-#include "meter_thermocouple/model.h"
-#include "meter_thermocouple/reading_text.h"
 #include "monitoring/value_text.h"
 
 namespace cli {
 
 namespace {
-
-const QString kDot = QStringLiteral(".");
-
-QStringList words(const std::string& text)
-{
-    return QString::fromStdString(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
 
 // RFC 4180: a field with a separator, a quote or a line end is quoted.
 QString csvField(const QString& text)
@@ -33,35 +21,12 @@ QString csvField(const QString& text)
 
 LogReading rtdLogReading(const QDateTime& time, int model, const logger::MeterReading& reading)
 {
-    LogReading r;
-    r.time = time;
-    r.model = model;
-    const monitoring::ChannelReading t1 = monitoring::dk590ChannelReading(reading, kDot);
-    r.unit = t1.unit;
-    r.channels.append({monitoring::Channel::T1, t1});
-    if (reading.ShownOverRange)
-        r.status.append(QString::fromLatin1(reading.ShownNegative ? logger::protocol::kTextNegativeOverRange.data()
-                                                                  : logger::protocol::kTextOverRange.data()));
-    else if (reading.ShownOpen)
-        r.status.append(QString::fromLatin1(logger::protocol::kTextOpen.data()));
-    r.status += words(logger::StatusWords(reading));
-    return r;
+    return monitoring::dk590DecodedReading(time, model, reading);
 }
 
 LogReading tcLogReading(const QDateTime& time, const thermo::MeterReading& reading, const thermo::ModelState& model)
 {
-    LogReading r;
-    r.time = time;
-    r.model = model.CurrentModel();
-    r.channels = monitoring::pellorvaneChannelReadings(reading, model, kDot);
-    r.unit = r.channels.front().second.unit;
-    const QString overload = QString::fromLatin1(thermo::kOverloadText.data(), thermo::kOverloadText.size());
-    if (reading.T1Overload)
-        r.status.append(overload);
-    if (r.channels.size() > 1 && reading.T2Overload)
-        r.status.append(QStringLiteral("T2-") + overload);
-    r.status += words(thermo::StatusWords(reading));
-    return r;
+    return monitoring::pellorvaneDecodedReading(time, reading, model);
 }
 
 QByteArray logCsvHeader()

@@ -1,15 +1,13 @@
 #pragma once
 // One reading of meterctl log, taken from either family's decoded reading:
-// what its CSV line and its published messages carry.
+// what its CSV line and its published messages carry.  The values and the
+// status words come from the monitoring module, as in the programs.
 
-#include "monitoring/readings.h"
+#include "monitoring/status_words.h"
 
+#include <QByteArray>
 #include <QDateTime>
-#include <QList>
 #include <QString>
-#include <QStringList>
-
-#include <utility>
 
 namespace logger {
 struct MeterReading;
@@ -21,16 +19,7 @@ class ModelState;
 
 namespace cli {
 
-struct LogReading {
-    QDateTime time;
-    int model = 0;
-    monitoring::Unit unit = monitoring::Unit::Celsius;
-    // T1, and T2 on two-channel meters; texts with '.' as decimal separator.
-    QList<std::pair<monitoring::Channel, monitoring::ChannelReading>> channels;
-    // OL, -OL, OPEN (T2-OL for the second channel), then the meter's marks:
-    // MAX, MIN, AVG, HOLD, REL, LBT.
-    QStringList status;
-};
+using LogReading = monitoring::DecodedReading;
 
 LogReading rtdLogReading(const QDateTime& time, int model, const logger::MeterReading& reading);
 LogReading tcLogReading(const QDateTime& time, const thermo::MeterReading& reading, const thermo::ModelState& model);

@@ -11,7 +11,9 @@
 #include "files/dk590_settings.h"
 #include "files/journal.h"
 #include "monitoring/monitor.h"
+#include "monitoring/mqtt_options.h"
 #include "monitoring/options.h"
+#include "monitoring/publishing_session.h"
 #include "serial/clock.h"
 #include "serial/port_list.h"
 #include "serial/qt_serial_port.h"
@@ -76,7 +78,7 @@ constexpr int kUsageColumn = 19;
 QString usage()
 {
     return QString::fromLatin1(kUsageHead) + monitoring::monitoringUsage(monitoring::Program::Dk590, kUsageColumn)
-        + QString::fromLatin1(kUsageTail);
+        + QStringLiteral("\n") + monitoring::publishUsage(kUsageColumn) + QString::fromLatin1(kUsageTail);
 }
 
 void printUsage(FILE* stream)
@@ -109,8 +111,9 @@ int main(int argc, char** argv)
         {portOption, dataDirOption, demoOption, runOption, downloadOption, logOption, journalOption, helpOption,
          versionOption});
     monitoring::addMonitoringOptions(parser);
+    monitoring::addPublishOptions(parser);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(monitoring::splitDiscoveryOption(QCoreApplication::arguments()))) {
         std::fprintf(stderr, "dk590: %s\n", qPrintable(parser.errorText()));
         printUsage(stderr);
         return 2;
@@ -158,6 +161,11 @@ int main(int argc, char** argv)
         parser, monitoring::Program::Dk590, settings.storedAlarms(), settings.storedSchedule());
     if (!options.ok()) {
         std::fprintf(stderr, "dk590: %s\n", qPrintable(options.error));
+        return 2;
+    }
+    const monitoring::PublishParse publishOptions = monitoring::readPublishOptions(parser, settings.storedPublish());
+    if (!publishOptions.ok()) {
+        std::fprintf(stderr, "dk590: %s\n", qPrintable(publishOptions.error));
         return 2;
     }
 
@@ -208,10 +216,14 @@ int main(int argc, char** argv)
     monitor.setAlarmSettings(options.options.alarms);
     monitor.setScheduleSettings(options.options.schedule);
 
+    // Publishing starts with the meter id given, otherwise once the meter is identified.
+    monitoring::PublishingSession publishing;
+    publishing.start(publishOptions.settings, dataDir);
+
     dk590::TfrmMain frmMain({settings, sampling, link, dataLogger, dataDir, ports, parser.isSet(logOption),
                              parser.isSet(runOption), parser.isSet(downloadOption),
                              journal.claimed() ? &journal : nullptr, ui::presetJournalAnswer(journalAnswer), &monitor,
-                             options.options.scheduleGiven});
+                             options.options.scheduleGiven, &publishing});
     frmMain.setSplash(splash);
     mainWindow = &frmMain;
     app.setQuitOnLastWindowClosed(false);
@@ -219,6 +231,8 @@ int main(int argc, char** argv)
 
     frmMain.showMaximized();
     const int result = app.exec();
+    // "offline" goes out before the end (a bounded wait).
+    publishing.stop();
     // The meter thread ends before the port it serves goes away.
     demo.reset();
     return result;

@@ -104,6 +104,9 @@ Publisher::Publisher(QObject* parent)
     : QObject(parent)
     , m_bridge(std::make_unique<Bridge>())
 {
+    // Children follow moveToThread(); the timers must run on the publisher's thread.
+    for (QTimer* timer : {&m_retryTimer, &m_syncTimer, &m_stopTimer})
+        timer->setParent(this);
     m_bridge->target = this;
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &Publisher::connectToBroker);

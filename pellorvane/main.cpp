@@ -5,7 +5,9 @@
 #include "files/journal.h"
 #include "files/pellorvane_settings.h"
 #include "monitoring/monitor.h"
+#include "monitoring/mqtt_options.h"
 #include "monitoring/options.h"
+#include "monitoring/publishing_session.h"
 #include "pellorvane/logic/link_controller.h"
 #include "ui_common/termination.h"
 #include "pellorvane/windows/program.h"
@@ -74,6 +76,7 @@ constexpr int kUsageColumn = 21;
 QString usage()
 {
     return QString::fromLatin1(kUsageOptions) + monitoring::monitoringUsage(monitoring::Program::Pellorvane, kUsageColumn)
+        + QStringLiteral("\n") + monitoring::publishUsage(kUsageColumn) + QStringLiteral("\n")
         + QString::fromLatin1(kUsageEnd);
 }
 
@@ -109,8 +112,9 @@ int main(int argc, char** argv)
     parser.addOptions({portOption, dataDirOption, demoOption, demoModelOption, runOption, logOption, journalOption,
                        helpOption, versionOption});
     monitoring::addMonitoringOptions(parser);
+    monitoring::addPublishOptions(parser);
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    if (!parser.parse(QCoreApplication::arguments())) {
+    if (!parser.parse(monitoring::splitDiscoveryOption(QCoreApplication::arguments()))) {
         std::fprintf(stderr, "pellorvane: %s\n%s", qPrintable(parser.errorText()), qPrintable(usage()));
         return 2;
     }
@@ -166,6 +170,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pellorvane: %s\n%s", qPrintable(monitoringOptions.error), qPrintable(usage()));
         return 2;
     }
+    const monitoring::PublishParse publishOptions = monitoring::readPublishOptions(parser, settings.storedPublish());
+    if (!publishOptions.ok()) {
+        std::fprintf(stderr, "pellorvane: %s\n", qPrintable(publishOptions.error));
+        return 2;
+    }
 
     // One program per data folder; the second one says so and leaves without a window.
     pellorvane::SingleInstance instance;
@@ -213,9 +222,12 @@ int main(int argc, char** argv)
         monitoring::Monitor monitor(monitoring::Program::Pellorvane, dataDir, parser.isSet(logOption));
         monitor.setAlarmSettings(monitoringOptions.options.alarms);
         monitor.setScheduleSettings(monitoringOptions.options.schedule);
+        // Publishing starts with the meter id given, otherwise once the meter is identified.
+        monitoring::PublishingSession publishing;
+        publishing.start(publishOptions.settings, dataDir);
         pellorvane::Program program({link, recording, settings, parser.isSet(logOption), parser.isSet(runOption),
                                      journal.claimed() ? &journal : nullptr, ui::presetJournalAnswer(journalAnswer),
-                                     &monitor, monitoringOptions.options.scheduleGiven});
+                                     &monitor, monitoringOptions.options.scheduleGiven, &publishing});
         QObject::connect(&program, &pellorvane::Program::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
         // SIGTERM and SIGINT end the program as its exit area does.
@@ -224,6 +236,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pellorvane: termination signals are not handled: %s\n", qPrintable(error));
 
         result = app.exec();
+        // "offline" goes out before the end (a bounded wait).
+        publishing.stop();
     }
     // The meter thread ends after the port it serves has been closed.
     demo.reset();

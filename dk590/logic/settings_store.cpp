@@ -36,6 +36,8 @@ SettingsStore::SettingsStore(QString iniPath)
                                              &m_monitoringProblems);
     m_schedule = monitoring::readScheduleSettings(lookupIn(ini, QString::fromLatin1(kScheduleSection)),
                                                   &m_monitoringProblems);
+    m_publish = monitoring::readPublishSettings(lookupIn(ini, QString::fromLatin1(kPublishSection)),
+                                                &m_monitoringProblems);
 }
 
 SettingsStore::SettingsStore(const files::Dk590Settings& values)
@@ -65,6 +67,15 @@ QString SettingsStore::saveSchedule(const monitoring::ScheduleSettings& schedule
         writePairs(m_iniPath, QString::fromLatin1(kScheduleSection), monitoring::scheduleSettingPairs(schedule));
     if (error.isEmpty())
         m_schedule = schedule;
+    return error;
+}
+
+QString SettingsStore::savePublish(const monitoring::PublishSettings& publish)
+{
+    const QString error =
+        writePairs(m_iniPath, QString::fromLatin1(kPublishSection), monitoring::publishSettingPairs(publish));
+    if (error.isEmpty())
+        m_publish = publish;
     return error;
 }
 

@@ -7,6 +7,7 @@
 
 #include "files/dk590_settings.h"
 #include "monitoring/alarm_settings.h"
+#include "monitoring/mqtt_options.h"
 #include "monitoring/schedule.h"
 
 #include <QString>
@@ -17,6 +18,8 @@ namespace dk590 {
 // The INI sections of the alarm and schedule keys (monitoring/stored_settings.h).
 inline constexpr char kAlarmSection[] = "Alarm";
 inline constexpr char kScheduleSection[] = "Schedule";
+// The "Publish…" dialog's settings (monitoring/mqtt_options.h).
+inline constexpr char kPublishSection[] = "Mqtt";
 
 class SettingsStore {
 public:
@@ -48,6 +51,9 @@ public:
     // success, otherwise what failed.
     QString saveAlarms(const monitoring::AlarmSettings& alarms);
     QString saveSchedule(const monitoring::ScheduleSettings& schedule);
+    // The same for the publishing settings (the password file's path, never the password).
+    const monitoring::PublishSettings& storedPublish() const { return m_publish; }
+    QString savePublish(const monitoring::PublishSettings& publish);
 
 private:
     QString m_iniPath;
@@ -55,6 +61,7 @@ private:
     files::Dk590Settings m_values;
     monitoring::AlarmSettings m_alarms;
     monitoring::ScheduleSettings m_schedule;
+    monitoring::PublishSettings m_publish;
     QStringList m_monitoringProblems;
 };
 

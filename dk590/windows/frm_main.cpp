@@ -111,6 +111,7 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     , m_glyphs(qApp->devicePixelRatio())
     , m_monitor(setup.monitor)
     , m_armScheduleAtStart(setup.armSchedule)
+    , m_publishing(setup.publishing)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Main Menu"));
@@ -149,6 +150,7 @@ TfrmMain::TfrmMain(const Setup& setup, QWidget* parent)
     m_dataLogger.setView(this);
     m_link.setPorts(m_ports);
     setUpMonitoring();
+    setUpPublishing();
     connect(&m_dataLogger, &DataLogger::downloadFinished, this, [this](bool complete, int bytes) {
         logLine(complete ? QStringLiteral("download complete %1 bytes").arg(bytes)
                          : QStringLiteral("download failed"));
@@ -299,6 +301,11 @@ void TfrmMain::buildStatusBar()
     StatusBar1Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusBar1Panel2->setVisible(false);
     statusBar()->addWidget(StatusBar1Panel2, 1);
+    StatusBar1Panel3 = new QLabel(this);
+    StatusBar1Panel3->setObjectName(QStringLiteral("StatusBar1Panel3"));
+    StatusBar1Panel3->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusBar1Panel3->setVisible(false);
+    statusBar()->addPermanentWidget(StatusBar1Panel3);
 }
 
 void TfrmMain::setSplash(TfrmAbout* splash)

@@ -33,6 +33,7 @@ class RowJournal;
 
 namespace monitoring {
 class Monitor;
+class PublishingSession;
 }
 
 namespace ui {
@@ -70,6 +71,7 @@ public:
         std::optional<ui::JournalAnswer> journalAnswer{};  // answers the journal offer without asking
         monitoring::Monitor* monitor = nullptr;   // alarms and schedule; none: the commands are not offered
         bool armSchedule = false;                 // arm the monitor's schedule once the windows are up
+        monitoring::PublishingSession* publishing = nullptr; // the "Publish…" command; none: not offered
     };
 
     explicit TfrmMain(const Setup& setup, QWidget* parent = nullptr);
@@ -132,6 +134,7 @@ public:
     void GraphCustomization1Click();
     void Alarms1Click();
     void Schedule1Click();
+    void Publish1Click();
     void Contents1Click();
     // Where "&Contents" finds DK590Help.htm.
     QString helpFilePath() const;
@@ -173,7 +176,9 @@ public:
     QAction* Alarms1 = nullptr;
     QAction* Schedule1 = nullptr;
     QAction* Acknowledge1 = nullptr;
+    QAction* Publish1 = nullptr;
     QLabel* StatusBar1Panel2 = nullptr;     // the alarm, or the schedule that runs
+    QLabel* StatusBar1Panel3 = nullptr;     // the broker, while publishing
     QAction* Contents1 = nullptr;
     QAction* About1 = nullptr;
     QTimer FlashTimer;
@@ -228,6 +233,11 @@ private:
     void startScheduledRecording();
     void saveScheduledTable(const QString& file, bool stop);
     void showMonitoringProblem(const QString& message);
+    // --- publishing (frm_main_publishing.cpp) ---
+    void setUpPublishing();
+    void publishReading();
+    void publishLink(bool connected);
+    void showPublishingStatus();
 
     SettingsStore& m_settings;
     Sampling& m_sampling;
@@ -268,6 +278,7 @@ private:
     int m_scheduleFirstRow = 0;         // list rows there before the scheduled recording began
     bool m_graphCelsius = true;         // the unit the limit lines were drawn in
     QString m_lastProblem;
+    monitoring::PublishingSession* m_publishing = nullptr;
 };
 
 } // namespace dk590

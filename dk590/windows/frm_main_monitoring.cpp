@@ -66,6 +66,8 @@ void TfrmMain::addMonitoringMenu(QMenu* option)
     option->addSeparator();
     Alarms1 = option->addAction(QStringLiteral("Alarms…"), this, &TfrmMain::Alarms1Click);
     Schedule1 = option->addAction(QStringLiteral("Schedule…"), this, &TfrmMain::Schedule1Click);
+    if (m_publishing)
+        Publish1 = option->addAction(QStringLiteral("Publish…"), this, &TfrmMain::Publish1Click);
     Acknowledge1 = m_alerts->acknowledgeAction();
     option->addAction(Acknowledge1);
 }

@@ -24,6 +24,7 @@ Settings::Settings(files::SettingsStore& store)
     const monitoring::SettingLookup lookup = [&store](const QString& key) { return store.readText(key); };
     m_alarms = monitoring::readAlarmSettings(lookup, &m_problems);
     m_schedule = monitoring::readScheduleSettings(lookup, &m_problems);
+    m_publish = monitoring::readPublishSettings(lookup, &m_problems);
 }
 
 QString Settings::SaveSettings()
@@ -41,6 +42,12 @@ QString Settings::saveSchedule(const monitoring::ScheduleSettings& schedule)
 {
     m_schedule = schedule;
     return writePairs(m_store, monitoring::scheduleSettingPairs(schedule));
+}
+
+QString Settings::savePublish(const monitoring::PublishSettings& publish)
+{
+    m_publish = publish;
+    return writePairs(m_store, monitoring::publishSettingPairs(publish));
 }
 
 } // namespace pellorvane

@@ -6,6 +6,7 @@
 
 #include "files/pellorvane_settings.h"
 #include "monitoring/alarm_settings.h"
+#include "monitoring/mqtt_options.h"
 #include "monitoring/schedule.h"
 
 #include <QStringList>
@@ -32,12 +33,16 @@ public:
     // Stores and writes them at once; empty on success, otherwise what failed.
     QString saveAlarms(const monitoring::AlarmSettings& alarms);
     QString saveSchedule(const monitoring::ScheduleSettings& schedule);
+    // The publishing settings, the same way (the password file's path, never the password).
+    const monitoring::PublishSettings& storedPublish() const { return m_publish; }
+    QString savePublish(const monitoring::PublishSettings& publish);
 
 private:
     files::SettingsStore& m_store;
     files::PellorvaneSettings m_values;
     monitoring::AlarmSettings m_alarms;
     monitoring::ScheduleSettings m_schedule;
+    monitoring::PublishSettings m_publish;
     QStringList m_problems;
 };
 

@@ -21,6 +21,8 @@ MonitorMenu addMonitorMenu(QMainWindow* window, QAction* before)
     m.alarms->setObjectName(QStringLiteral("mnuAlarms"));
     m.schedule = m.menu->addAction(QString::fromUtf8(kScheduleCommand));
     m.schedule->setObjectName(QStringLiteral("mnuSchedule"));
+    m.publish = m.menu->addAction(QString::fromUtf8(kPublishCommand));
+    m.publish->setObjectName(QStringLiteral("mnuPublish"));
     return m;
 }
 
@@ -41,6 +43,11 @@ MonitorStatus::MonitorStatus(QMainWindow* window)
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(alarm, 3);
     bar->addWidget(schedule, 2);
+    broker = new QLabel(bar);
+    broker->setObjectName(QStringLiteral("lblBroker"));
+    broker->setMargin(2);
+    broker->hide();
+    bar->addPermanentWidget(broker);
     bar->hide();
 }
 
@@ -57,7 +64,21 @@ void MonitorStatus::show(const QString& alarmText, bool sounding, const QString&
     schedule->setText(scheduleText);
     schedule->setToolTip(scheduleText);
     schedule->setVisible(!scheduleText.isEmpty());
-    m_window->statusBar()->setVisible(!alarmText.isEmpty() || !scheduleText.isEmpty());
+    updateBar();
+}
+
+void MonitorStatus::showBroker(const QString& text, const QString& tip)
+{
+    broker->setText(text);
+    broker->setToolTip(tip);
+    broker->setVisible(!text.isEmpty());
+    updateBar();
+}
+
+void MonitorStatus::updateBar()
+{
+    m_window->statusBar()->setVisible(!alarm->text().isEmpty() || !schedule->text().isEmpty()
+                                      || !broker->text().isEmpty());
 }
 
 } // namespace pellorvane

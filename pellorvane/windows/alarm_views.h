@@ -16,11 +16,13 @@ namespace pellorvane {
 
 inline constexpr char kAlarmsCommand[] = "Alarms\u2026";
 inline constexpr char kScheduleCommand[] = "Schedule\u2026";
+inline constexpr char kPublishCommand[] = "Publish\u2026";
 
 struct MonitorMenu {
     QMenu* menu = nullptr;
     QAction* alarms = nullptr;    // "Alarms…"
     QAction* schedule = nullptr;  // "Schedule…"
+    QAction* publish = nullptr;   // "Publish…"
 };
 // The menu "Alarms" of a window's menu bar, before `before` (or last).
 MonitorMenu addMonitorMenu(QMainWindow* window, QAction* before);
@@ -35,11 +37,16 @@ public:
     // alarm: Monitor::statusText(); sounding: not yet acknowledged;
     // schedule: Monitor::scheduleText() or a problem to tell.
     void show(const QString& alarm, bool sounding, const QString& schedule);
+    // The broker's state while publishing ("MQTT: connected"); empty: hidden.
+    void showBroker(const QString& text, const QString& tip);
 
     QLabel* alarm = nullptr;
     QLabel* schedule = nullptr;
+    QLabel* broker = nullptr;
 
 private:
+    void updateBar();
+
     QMainWindow* m_window;
 };
 

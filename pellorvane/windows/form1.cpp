@@ -31,6 +31,7 @@ TForm1::TForm1(QWidget* parent)
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
     Alarms1 = item("Alarms…", "Alarms1");
     Schedule1 = item("Schedule…", "Schedule1");
+    Publish1 = item("Publish…", "Publish1");
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N2"));
     Exit1 = item("Exit", "Exit1");
     PopupMenu1->setToolTipsVisible(true);

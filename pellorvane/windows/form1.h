@@ -37,6 +37,7 @@ public:
     QAction* Tabular1 = nullptr;
     QAction* Alarms1 = nullptr;     // "Alarms…"
     QAction* Schedule1 = nullptr;   // "Schedule…"; the program adds "Acknowledge" after it
+    QAction* Publish1 = nullptr;    // "Publish…"
     QAction* Exit1 = nullptr;
 
 signals:

@@ -49,6 +49,7 @@ Program::Program(const ProgramSetup& setup)
     , m_glyphs(qApp->devicePixelRatio())
     , m_monitor(setup.monitor)
     , m_armSchedule(setup.armSchedule)
+    , m_publishing(setup.publishing)
 {
     // Every window once, hidden, in this order.
     Form1 = std::make_unique<TForm1>();
@@ -64,6 +65,7 @@ Program::Program(const ProgramSetup& setup)
     wire();
     if (m_monitor)
         wireMonitor();
+    wirePublishing();
 }
 
 Program::~Program()

@@ -19,6 +19,7 @@ class RowJournal;
 
 namespace monitoring {
 class Monitor;
+class PublishingSession;
 }
 
 namespace ui {
@@ -50,6 +51,7 @@ struct ProgramSetup {
     std::optional<ui::JournalAnswer> journalAnswer{};  // answers the journal offer without asking
     monitoring::Monitor* monitor = nullptr;  // alarms and schedule; none: the program runs without them
     bool armSchedule = false;                // the command line set a schedule: armed at the start-up step
+    monitoring::PublishingSession* publishing = nullptr; // "Publish…"; none: not offered
 };
 
 class Program : public QObject {
@@ -71,6 +73,7 @@ public:
     // "Alarms…" and "Schedule…" of the tray menu and the recording windows.
     void AlarmsClick();
     void ScheduleClick();
+    void PublishClick();
     ui::AlarmAlerts* alerts() const { return m_alerts.get(); }
 
     // In creation order.
@@ -103,6 +106,11 @@ private:
     void startScheduledRecording();
     void saveScheduledTable(const QString& file, bool stop);
     bool twoChannelMeter() const;
+    // --- publishing (program_publish.cpp) ---
+    void wirePublishing();
+    void publishReadings();
+    void publishLink(bool linked);
+    void showBroker();
 
     LinkController& m_link;
     Recording& m_recording;
@@ -116,6 +124,7 @@ private:
     PanelGlyphs m_glyphs;
     monitoring::Monitor* m_monitor = nullptr;
     bool m_armSchedule = false;
+    monitoring::PublishingSession* m_publishing = nullptr;
     std::unique_ptr<ui::AlarmAlerts> m_alerts;
     std::optional<monitoring::Unit> m_graphUnit;   // of the last T1 reading: the graph's unit
     QString m_monitorProblem;   // the last failure of the events file, the command or a scheduled save

@@ -70,3 +70,28 @@ TEST(Dk590SettingsStore, AFileThatCannotBeWrittenKeepsTheStoredSettings)
     EXPECT_FALSE(store.saveSchedule(schedule).isEmpty());
     EXPECT_EQ(store.storedSchedule(), monitoring::ScheduleSettings());
 }
+
+TEST(Dk590SettingsStore, PublishSettingsRoundTripBesideTheOthers)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("DK590.INI"));
+    writeAll(ini, "[Link]\r\nModel=589\r\n[Mqtt]\r\nMqttQueueMax=many\r\n");
+    dk590::SettingsStore store(ini);
+    EXPECT_EQ(store.storedPublish().queueMax, monitoring::kDefaultQueueMax);
+    ASSERT_EQ(store.monitoringProblems().size(), 1);
+    EXPECT_TRUE(store.monitoringProblems().first().contains(QStringLiteral("MqttQueueMax")));
+
+    monitoring::PublishSettings publish;
+    publish.url = QStringLiteral("mqtts://broker:8883");
+    publish.user = QStringLiteral("lab");
+    publish.passwordFile = QStringLiteral("/etc/meter/pw");
+    publish.discoveryPrefix = QStringLiteral("hub");
+    publish.meterId = QStringLiteral("kitchen");
+    ASSERT_EQ(store.savePublish(publish), QString());
+    ASSERT_EQ(store.save(), QString()); // the exit write keeps the section
+
+    dk590::SettingsStore again(ini);
+    EXPECT_EQ(again.storedPublish(), publish);
+    EXPECT_EQ(again.values().model, 589);
+    EXPECT_TRUE(readAll(ini).contains("MqttPasswordFile=/etc/meter/pw"));
+}

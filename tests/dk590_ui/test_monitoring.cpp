@@ -6,12 +6,15 @@
 
 #include "ui_common/alarm_alerts.h"
 #include "ui_common/alarms_dialog.h"
+#include "monitoring/publishing_session.h"
 #include "ui_common/chart.h"
+#include "ui_common/publish_dialog.h"
 #include "ui_common/schedule_dialog.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +67,7 @@ QStringList menuTexts(QMenuBar* bar, const QString& title)
 
 struct MonitoringUi : Dk590Ui {
     std::unique_ptr<monitoring::Monitor> owned;
+    std::unique_ptr<monitoring::PublishingSession> ownedPublishing; // not started: publishing off
 
     void startWith(const monitoring::AlarmSettings& alarms, const monitoring::ScheduleSettings& schedule = {},
                    const std::function<monitoring::Instant()>& clock = {})
@@ -74,12 +78,16 @@ struct MonitoringUi : Dk590Ui {
         owned->setAlarmSettings(alarms);
         owned->setScheduleSettings(schedule);
         monitor = owned.get();
+        ownedPublishing = std::make_unique<monitoring::PublishingSession>();
+        ownedPublishing->start({}, dir.path()); // off; the queue folder in the test's folder
+        publishing = ownedPublishing.get();
         start();
     }
 
     void TearDown() override
     {
         Dk590Ui::TearDown();
+        ownedPublishing.reset();
         owned.reset();
     }
 
@@ -101,7 +109,7 @@ TEST_F(MonitoringUi, ReadingBeyondTheLimitRingsEverywhereUntilAcknowledgedAndBac
 {
     startWith(highAt30C());
     EXPECT_EQ(menuTexts(main->menuBar(), QStringLiteral("&Option")),
-              (QStringList{"Range", "Graph Customization", "", "Alarms…", "Schedule…", "Acknowledge"}));
+              (QStringList{"Range", "Graph Customization", "", "Alarms…", "Schedule…", "Publish…", "Acknowledge"}));
     // The limit line is drawn while the limit is on, before any alarm.
     ASSERT_EQ(chart().limitLines().size(), 1);
     EXPECT_DOUBLE_EQ(chart().limitLines().first().value, 30.0);
@@ -167,6 +175,26 @@ TEST_F(MonitoringUi, SensorFaultAndALostMeterRingWhenSwitchedOn)
     EXPECT_EQ(panelMark(), QStringLiteral("ALARM link"));
     EXPECT_TRUE(statusText().contains(QStringLiteral("link to the meter lost"))) << statusText().toStdString();
     EXPECT_FALSE(chart().subsetAlarm(0));   // the value is not what rings
+}
+
+TEST_F(MonitoringUi, PublishDialogStoresTheSettingsAndStartsPublishing)
+{
+    startWith({});
+    EXPECT_FALSE(main->StatusBar1Panel3->isVisible()); // off: nothing shown
+    onDialog<ui::PublishDialog>([](ui::PublishDialog* d) {
+        EXPECT_EQ(d->meterId->placeholderText(), "590-ttyS9"); // the identified meter's default
+        d->publish->setChecked(true);
+        d->url->setText(QStringLiteral("mqtt://127.0.0.1:1")); // nobody listens there
+        d->okButton->click();
+    });
+    main->Publish1->trigger();
+    EXPECT_EQ(publishing->settings().url, "mqtt://127.0.0.1:1");
+    EXPECT_EQ(publishing->meterId(), "590-ttyS9");
+    EXPECT_EQ(settings->storedPublish(), publishing->settings());
+    EXPECT_TRUE(readAll(iniPath()).contains("MqttUrl=mqtt://127.0.0.1:1"));
+    EXPECT_TRUE(main->StatusBar1Panel3->isVisible());
+    EXPECT_EQ(main->StatusBar1Panel3->text(), "MQTT: waiting for the broker");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(dir.filePath("mqtt-queue/590-ttyS9")); }, 5000));
 }
 
 TEST_F(MonitoringUi, AlarmsDialogChangesTheRunAndTheFileBadInputChangesNothing)

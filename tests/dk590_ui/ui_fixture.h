@@ -60,6 +60,7 @@ struct Dk590Ui : ::testing::Test {
     std::unique_ptr<dk590::TfrmMain> main;
     files::RowJournal* journal = nullptr;   // handed to the main window when set
     monitoring::Monitor* monitor = nullptr; // handed to the main window when set
+    monitoring::PublishingSession* publishing = nullptr; // handed to the main window when set
     bool armSchedule = false;
 
     QString iniPath() const { return dir.filePath(QStringLiteral("DK590.INI")); }
@@ -85,7 +86,7 @@ struct Dk590Ui : ::testing::Test {
         entry.devicePath = QStringLiteral("/dev/ttyS9");
         main = std::make_unique<dk590::TfrmMain>(
             dk590::TfrmMain::Setup{*settings, *sampling, *link, *dataLogger, dir.path(), {entry}, false, false, false,
-                                   journal, std::nullopt, monitor, armSchedule});
+                                   journal, std::nullopt, monitor, armSchedule, publishing});
         main->resize(1200, 900);
         main->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return main->listWindow() != nullptr; }, 5000));

@@ -7,15 +7,18 @@
 
 #include "files/ole_time.h"
 #include "monitoring/monitor.h"
+#include "monitoring/publishing_session.h"
 #include "pellorvane/windows/alarm_views.h"
 #include "ui_common/alarm_alerts.h"
 #include "ui_common/alarms_dialog.h"
 #include "ui_common/chart.h"
+#include "ui_common/publish_dialog.h"
 #include "ui_common/schedule_dialog.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +38,7 @@ namespace {
 struct PellAlarms : PellUi {
     QTemporaryDir dataDir;
     std::unique_ptr<monitoring::Monitor> ownMonitor;
+    std::unique_ptr<monitoring::PublishingSession> ownPublishing; // not started: publishing off
 
     // The program with a monitor on the fake clock; stored settings of model 521
     // (T1 12.3 C, T2 45.6 C), linked after the start-up step and one tick.
@@ -45,6 +49,9 @@ struct PellAlarms : PellUi {
         ownMonitor->setAlarmSettings(alarms);
         ownMonitor->setScheduleSettings(schedule);
         monitor = ownMonitor.get();
+        ownPublishing = std::make_unique<monitoring::PublishingSession>();
+        ownPublishing->start({}, dataDir.path()); // off; the queue folder in the test's folder
+        publishing = ownPublishing.get();
         storeSettings(521);
         make();
         program->Timer1Timer();
@@ -53,6 +60,7 @@ struct PellAlarms : PellUi {
     void TearDown() override
     {
         PellUi::TearDown();
+        ownPublishing.reset();
         ownMonitor.reset();
     }
 
@@ -142,7 +150,8 @@ TEST_F(PellAlarms, ReadingBeyondTheLimitShowsEverywhereUntilAcknowledgedAndClear
 TEST_F(PellAlarms, MenusOfTheTrayAndTheRecordingWindowsOfferTheCommands)
 {
     start({});
-    const QStringList wanted{QString::fromUtf8(kAlarmsCommand), QString::fromUtf8(kScheduleCommand), "Acknowledge"};
+    const QStringList wanted{QString::fromUtf8(kAlarmsCommand), QString::fromUtf8(kScheduleCommand),
+                             QString::fromUtf8(kPublishCommand), "Acknowledge"};
     EXPECT_EQ(menuTexts(program->frmGraph->mnuAlarm.menu), wanted);
     EXPECT_EQ(menuTexts(program->frmList->mnuAlarm.menu), wanted);
     const QStringList tray = menuTexts(program->Form1->PopupMenu1);
@@ -150,6 +159,28 @@ TEST_F(PellAlarms, MenusOfTheTrayAndTheRecordingWindowsOfferTheCommands)
     // No alarm set: the panel is the meter alone.
     EXPECT_FALSE(program->frmPanel->lblAlarm->isVisibleTo(program->frmPanel.get()));
     EXPECT_EQ(program->frmPanel->size(), QSize(152, 422));
+}
+
+TEST_F(PellAlarms, PublishDialogStoresTheSettingsAndStartsPublishing)
+{
+    start({});
+    const QLabel* broker = program->frmGraph->monitorStatus->broker;
+    EXPECT_FALSE(broker->isVisibleTo(program->frmGraph.get())); // off: nothing shown
+    whenShown<ui::PublishDialog>([](ui::PublishDialog& d) {
+        EXPECT_EQ(d.meterId->placeholderText(), "521-S0"); // the linked meter's default
+        d.publish->setChecked(true);
+        d.url->setText("mqtt://127.0.0.1:1"); // nobody listens there
+        d.meterId->setText("kitchen");
+        d.okButton->click();
+    });
+    program->PublishClick();
+    EXPECT_EQ(publishing->settings().url, "mqtt://127.0.0.1:1");
+    EXPECT_EQ(publishing->meterId(), "kitchen");
+    EXPECT_EQ(store.texts[QStringLiteral("MqttUrl")], "mqtt://127.0.0.1:1");
+    EXPECT_EQ(store.texts[QStringLiteral("MeterId")], "kitchen");
+    EXPECT_TRUE(broker->isVisibleTo(program->frmGraph.get()));
+    EXPECT_EQ(broker->text(), "MQTT: waiting for the broker");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(dataDir.filePath("mqtt-queue/kitchen")); }, 5000));
 }
 
 TEST_F(PellAlarms, AlarmsDialogChangesTheRunAndTheSettingsFileAndBadInputKeepsBoth)

@@ -47,6 +47,7 @@ struct PellUi : ::testing::Test {
     QByteArray frame = kFrame521;
     files::RowJournal* journal = nullptr;   // handed to the program when set
     monitoring::Monitor* monitor = nullptr; // handed to the program when set
+    monitoring::PublishingSession* publishing = nullptr; // handed to the program when set
     bool armSchedule = false;
 
     void storeSettings(int lastModel)
@@ -76,7 +77,8 @@ struct PellUi : ::testing::Test {
             return {};
         });
         program = std::make_unique<pellorvane::Program>(
-            pellorvane::ProgramSetup{*link, *recording, *settings, false, autoRun, journal, {}, monitor, armSchedule});
+            pellorvane::ProgramSetup{*link, *recording, *settings, false, autoRun, journal, {}, monitor, armSchedule,
+                                     publishing});
         program->Form1->Timer1.stop();
     }
 

@@ -7,7 +7,7 @@
 #include "cli/log_file.h"
 #include "cli/log_reading.h"
 #include "cli/port_exchange.h"
-#include "cli/termination.h"
+#include "monitoring/termination.h"
 #include "meter_thermocouple/meter_link.h"
 #include "monitoring/mqtt_options.h"
 #include "monitoring/mqtt_publisher.h"
@@ -127,7 +127,7 @@ int runLog(cli::Args args, std::ostream& out, std::ostream& err)
     QEventLoop loop;
     bool stopping = false;
     QString error;
-    if (!cli::onTerminationRequest(&loop, [&] {
+    if (!monitoring::onTerminationRequest(&loop, [&] {
             stopping = true;
             loop.exit();
         }, &error))

@@ -21,7 +21,7 @@
 #include "ui_common/journal_offer.h"
 #include "ui_common/platform_messages.h"
 #include "ui_common/program_icon.h"
-#include "ui_common/termination.h"
+#include "monitoring/termination.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     // request that comes before the main window exists waits for the loop.
     QPointer<dk590::TfrmMain> mainWindow;
     QString terminationError;
-    if (!ui::onTerminationRequest(
+    if (!monitoring::onTerminationRequest(
             &app, [&mainWindow] { if (mainWindow) mainWindow->close(); }, &terminationError)) {
         std::fprintf(stderr, "dk590: %s\n", qPrintable(terminationError));
         return 1;

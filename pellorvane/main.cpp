@@ -9,7 +9,7 @@
 #include "monitoring/options.h"
 #include "monitoring/publishing_session.h"
 #include "pellorvane/logic/link_controller.h"
-#include "ui_common/termination.h"
+#include "monitoring/termination.h"
 #include "pellorvane/windows/program.h"
 #include "pellorvane/logic/recording.h"
 #include "pellorvane/logic/settings.h"
@@ -232,7 +232,7 @@ int main(int argc, char** argv)
 
         // SIGTERM and SIGINT end the program as its exit area does.
         QString error;
-        if (!ui::onTerminationRequest(&program, [&program] { program.ExitProgram(); }, &error))
+        if (!monitoring::onTerminationRequest(&program, [&program] { program.ExitProgram(); }, &error))
             std::fprintf(stderr, "pellorvane: termination signals are not handled: %s\n", qPrintable(error));
 
         result = app.exec();

@@ -1,6 +1,7 @@
 // POSIX: a signal handler may only write to a pipe; a socket notifier on the
 // other end brings the request to the event loop.
-#include "cli/termination.h"
+
+#include "monitoring/termination.h"
 
 #include <QtGlobal>
 
@@ -15,7 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace cli {
+namespace monitoring {
 
 namespace {
 
@@ -53,11 +54,11 @@ bool onTerminationRequest(QObject* context, std::function<void()> onRequest, QSt
     return true;
 }
 
-} // namespace cli
+} // namespace monitoring
 
 #else
 
-namespace cli {
+namespace monitoring {
 
 bool onTerminationRequest(QObject*, std::function<void()>, QString* error)
 {
@@ -66,6 +67,6 @@ bool onTerminationRequest(QObject*, std::function<void()>, QString* error)
     return false;
 }
 
-} // namespace cli
+} // namespace monitoring
 
 #endif
